@@ -1,0 +1,38 @@
+# make test   install what is missing, build natively and run every test
+# make build  configure and build natively
+# make bench  build and run the benchmarks
+# make format run clang-format over the sources
+
+PRESET ?= native
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# Debian packages the native build and its tests need.
+NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
+
+.PHONY: test build bench format deps
+
+# Installs only what dpkg does not already report as installed.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:$$missing"; \
+		$(SUDO) apt-get update -qq && \
+		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+endef
+
+deps:
+	$(call install_missing,$(NATIVE_PACKAGES))
+
+build: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET)
+
+test: build
+	ctest --preset $(PRESET) -j2
+
+bench: build
+	./build/$(PRESET)/bench/korvex-bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,84 @@
+#include "engine/ReadCameraMovie.h"
+
+#include "engine/BigEndianValue.h"
+#include "framework/File.h"
+#include "framework/MemoryException.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kPreviewAtomSize = 20;
+constexpr unsigned char kPreviewAtomType[] = {'p', 'n', 'o', 't'};
+constexpr std::size_t kFirstBlockSize = 144;
+constexpr std::size_t kVariableBlockOffsetInFirst = 74;
+constexpr std::size_t kSecondBlockSize = 86;
+constexpr std::uint32_t kSmallestVariableOffset = 155; // V of an empty variable block
+constexpr std::size_t kThirdBlockSize = 7;
+constexpr std::size_t kMediaHeaderSize = 8;
+
+// Reads exactly count bytes; false when the file ends first.
+bool ReadBlock(CFile& movie, unsigned char* buffer, std::size_t count) {
+    return movie.Read(buffer, count) == count;
+}
+
+} // namespace
+
+std::optional<DataArea> ReadCameraMovie(CFile& movie) {
+    unsigned char peek[4];
+    if (!ReadBlock(movie, peek, sizeof peek)) {
+        return std::nullopt;
+    }
+    movie.Seek(-4, CFile::current);
+    if (BigEndianValue(peek, 4) != kPreviewAtomSize) {
+        return std::nullopt;
+    }
+
+    unsigned char preview[kPreviewAtomSize];
+    if (!ReadBlock(movie, preview, sizeof preview) ||
+        !std::equal(std::begin(kPreviewAtomType), std::end(kPreviewAtomType), preview + 4)) {
+        return std::nullopt;
+    }
+
+    // The blocks up to the media header are read in full (up to 64 KiB in all)
+    // even though only V and A are used: the layout is fixed, not parsed.
+    std::vector<unsigned char> block(kFirstBlockSize);
+    if (!ReadBlock(movie, block.data(), kFirstBlockSize)) {
+        return std::nullopt;
+    }
+    const std::uint32_t v = BigEndianValue(&block[kVariableBlockOffsetInFirst], 2);
+    if (v < kSmallestVariableOffset) {
+        return std::nullopt;
+    }
+    const std::size_t variableSize = v - kSmallestVariableOffset;
+    block.resize(std::max({kSecondBlockSize, variableSize, kThirdBlockSize, kMediaHeaderSize}));
+    if (!ReadBlock(movie, block.data(), kSecondBlockSize) ||
+        !ReadBlock(movie, block.data(), variableSize) ||
+        !ReadBlock(movie, block.data(), kThirdBlockSize) ||
+        !ReadBlock(movie, block.data(), kMediaHeaderSize)) {
+        return std::nullopt;
+    }
+    const std::uint32_t atomSize = BigEndianValue(block.data(), 4);
+    if (atomSize < kMediaHeaderSize) {
+        return std::nullopt;
+    }
+
+    // Never ask for more than the file can still hold: a huge A in a small
+    // file gives the bytes that are there, not an allocation of gigabytes.
+    const std::uint64_t position = kPreviewAtomSize + kFirstBlockSize + kSecondBlockSize +
+                                   variableSize + kThirdBlockSize + kMediaHeaderSize;
+    const std::uint64_t length = movie.GetLength();
+    const std::uint64_t available = length > position ? length - position : 0;
+    const std::uint64_t wanted = std::min<std::uint64_t>(atomSize - kMediaHeaderSize, available);
+
+    DataArea area;
+    area.Bytes.reset(new (std::nothrow) unsigned char[wanted == 0 ? 1 : wanted]);
+    if (!area.Bytes) {
+        throw CMemoryException();
+    }
+    area.Count = static_cast<std::int64_t>(movie.Read(area.Bytes.get(), wanted));
+    movie.Close();
+    return area;
+}

@@ -1,0 +1,224 @@
+#include "File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool ParentFolderExists(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return true; // the current directory
+    }
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info {};
+    return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+CFileException::Cause CauseOf(int error, const std::string& path) {
+    switch (error) {
+    case ENOENT:
+        return ParentFolderExists(path) ? CFileException::fileNotFound : CFileException::badPath;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return CFileException::badPath;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return CFileException::accessDenied;
+    case EWOULDBLOCK:
+        return CFileException::sharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return CFileException::diskFull;
+    case EIO:
+        return CFileException::hardIO;
+    case EMFILE:
+    case ENFILE:
+        return CFileException::tooManyOpenFiles;
+    case EBADF:
+        return CFileException::invalidFile;
+    case ESPIPE:
+        return CFileException::badSeek;
+    default:
+        return CFileException::generic;
+    }
+}
+
+void Report(CFileException* error, int code, const std::string& path) {
+    if (error != nullptr) {
+        *error = CFileException(CauseOf(code, path), path);
+    }
+}
+
+int Fd(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+// Takes the lock that keeps every other opener out, and refuses folders,
+// which open for reading on POSIX but never hold a movie or an output.
+int Claim(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return errno;
+    }
+    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+}
+
+} // namespace
+
+CFile::CFile(const std::string& path, unsigned flags) {
+    CFileException error;
+    if (!Open(path, flags, &error)) {
+        throw error;
+    }
+}
+
+CFile::~CFile() {
+    Abort();
+}
+
+CFile::CFile(CFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kInvalidHandle)), m_path(std::move(other.m_path)) {}
+
+CFile& CFile::operator=(CFile&& other) noexcept {
+    if (this != &other) {
+        Abort();
+        m_handle = std::exchange(other.m_handle, kInvalidHandle);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
+    Abort();
+    // Output files are opened for writing only through names the engine made;
+    // O_NOFOLLOW keeps a link planted under such a name from being written through.
+    const int mode = (flags & modeWrite) != 0 ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
+    const int fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        Report(error, errno, path);
+        return false;
+    }
+    if (const int failure = Claim(fd); failure != 0) {
+        ::close(fd);
+        Report(error, failure, path);
+        return false;
+    }
+    m_handle = fd;
+    m_path = path;
+    return true;
+}
+
+CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* error) {
+    Abort();
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        const int code = errno;
+        Report(error, code, path);
+        return code == EEXIST ? CreateResult::NameTaken : CreateResult::Failed;
+    }
+    if (const int failure = Claim(fd); failure != 0) {
+        ::close(fd);
+        Report(error, failure, path);
+        return CreateResult::Failed;
+    }
+    m_handle = fd;
+    m_path = path;
+    return CreateResult::Created;
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count) {
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
+        const ssize_t got = ::read(Fd(m_handle), at + done, chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowLastError();
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, std::size_t count) {
+    const auto* at = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
+        const ssize_t put = ::write(Fd(m_handle), at + done, chunk);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowLastError();
+        }
+        if (put == 0) {
+            throw CFileException(CFileException::diskFull, m_path);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from) {
+    const int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    const off_t position = ::lseek(Fd(m_handle), static_cast<off_t>(offset), whence);
+    if (position < 0) {
+        throw CFileException(CFileException::badSeek, m_path);
+    }
+    return static_cast<std::uint64_t>(position);
+}
+
+std::uint64_t CFile::GetLength() const {
+    struct stat info {};
+    if (::fstat(Fd(m_handle), &info) != 0) {
+        ThrowLastError();
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void CFile::Close() {
+    if (!IsOpen()) {
+        return;
+    }
+    const int fd = Fd(std::exchange(m_handle, kInvalidHandle));
+    // The descriptor is gone after close() whatever it returns; EINTR is no failure.
+    if (::close(fd) != 0 && errno != EINTR) {
+        ThrowLastError();
+    }
+}
+
+void CFile::Abort() noexcept {
+    if (IsOpen()) {
+        ::close(Fd(std::exchange(m_handle, kInvalidHandle)));
+    }
+}
+
+void CFile::ThrowLastError() const {
+    throw CFileException(CauseOf(errno, m_path), m_path);
+}

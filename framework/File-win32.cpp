@@ -1,0 +1,208 @@
+#include "File.h"
+
+#include "win/WideText.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <windows.h>
+
+namespace {
+
+CFileException::Cause CauseOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return CFileException::fileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return CFileException::badPath;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return CFileException::tooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NOT_READY:
+        return CFileException::accessDenied;
+    case ERROR_INVALID_HANDLE:
+        return CFileException::invalidFile;
+    case ERROR_CURRENT_DIRECTORY:
+        return CFileException::removeCurrentDir;
+    case ERROR_CANNOT_MAKE:
+        return CFileException::directoryFull;
+    case ERROR_SEEK:
+    case ERROR_NEGATIVE_SEEK:
+        return CFileException::badSeek;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_GEN_FAILURE:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+        return CFileException::hardIO;
+    case ERROR_SHARING_VIOLATION:
+        return CFileException::sharingViolation;
+    case ERROR_LOCK_VIOLATION:
+        return CFileException::lockViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return CFileException::diskFull;
+    case ERROR_HANDLE_EOF:
+        return CFileException::endOfFile;
+    default:
+        return CFileException::generic;
+    }
+}
+
+void Report(CFileException* error, DWORD code, const std::string& path) {
+    if (error != nullptr) {
+        *error = CFileException(CauseOf(code), path);
+    }
+}
+
+HANDLE Native(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Largest count handed to one ReadFile or WriteFile call.
+constexpr std::size_t kChunk = 1u << 30;
+
+} // namespace
+
+CFile::CFile(const std::string& path, unsigned flags) {
+    CFileException error;
+    if (!Open(path, flags, &error)) {
+        throw error;
+    }
+}
+
+CFile::~CFile() {
+    Abort();
+}
+
+CFile::CFile(CFile&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, kInvalidHandle)), m_path(std::move(other.m_path)) {}
+
+CFile& CFile::operator=(CFile&& other) noexcept {
+    if (this != &other) {
+        Abort();
+        m_handle = std::exchange(other.m_handle, kInvalidHandle);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
+    Abort();
+    const DWORD access = (flags & modeWrite) != 0 ? GENERIC_WRITE : GENERIC_READ;
+    const HANDLE handle = CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Report(error, GetLastError(), path);
+        return false;
+    }
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+    m_path = path;
+    return true;
+}
+
+CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* error) {
+    Abort();
+    const std::wstring wide = Widen(path);
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        Report(error, code, path);
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+            return CreateResult::NameTaken;
+        }
+        // A folder or a file pending deletion under the name refuses access
+        // instead of saying that it exists.
+        if (code == ERROR_ACCESS_DENIED && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return CreateResult::NameTaken;
+        }
+        return CreateResult::Failed;
+    }
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+    m_path = path;
+    return CreateResult::Created;
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count) {
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
+        DWORD got = 0;
+        if (!ReadFile(Native(m_handle), at + done, chunk, &got, nullptr)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            ThrowLastError();
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+void CFile::Write(const void* buffer, std::size_t count) {
+    const auto* at = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
+        DWORD put = 0;
+        if (!WriteFile(Native(m_handle), at + done, chunk, &put, nullptr)) {
+            ThrowLastError();
+        }
+        if (put == 0) {
+            throw CFileException(CFileException::diskFull, m_path);
+        }
+        done += put;
+    }
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from) {
+    const DWORD method = from == begin ? FILE_BEGIN : from == current ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER position{};
+    if (!SetFilePointerEx(Native(m_handle), distance, &position, method)) {
+        throw CFileException(CFileException::badSeek, m_path);
+    }
+    return static_cast<std::uint64_t>(position.QuadPart);
+}
+
+std::uint64_t CFile::GetLength() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(Native(m_handle), &size)) {
+        ThrowLastError();
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void CFile::Close() {
+    if (!IsOpen()) {
+        return;
+    }
+    if (!CloseHandle(Native(std::exchange(m_handle, kInvalidHandle)))) {
+        ThrowLastError();
+    }
+}
+
+void CFile::Abort() noexcept {
+    if (IsOpen()) {
+        CloseHandle(Native(std::exchange(m_handle, kInvalidHandle)));
+    }
+}
+
+void CFile::ThrowLastError() const {
+    throw CFileException(CauseOf(GetLastError()), m_path);
+}

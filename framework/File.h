@@ -1,0 +1,66 @@
+#pragma once
+
+#include "FileException.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file opened without sharing: while it is open no other opener is admitted
+// (share mode 0 on Windows; an exclusive, non-blocking flock on POSIX).
+//
+// Failures of an open file (read, write, seek, close) throw CFileException.
+// An open either throws (the constructor) or reports its failure as a result
+// (Open, CreateNew), as the caller needs.
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,  // an existing file, read access
+        modeWrite = 0x0001, // an existing file, write access; never created, never truncated
+    };
+    enum SeekPosition { begin, current, end };
+    enum class CreateResult { Created, NameTaken, Failed };
+
+    CFile() = default;
+    // Opens an existing file; throws CFileException naming path on failure.
+    CFile(const std::string& path, unsigned flags);
+    ~CFile();
+
+    CFile(CFile&& other) noexcept;
+    CFile& operator=(CFile&& other) noexcept;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Opens an existing file. On failure returns false and, when error is
+    // given, fills it with the cause and path.
+    bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
+
+    // Makes a new file for writing. Nothing that exists under path is ever
+    // opened, replaced, truncated or followed (a link counts as taken):
+    // NameTaken when anything is there, Failed for any other refusal.
+    CreateResult CreateNew(const std::string& path, CFileException* error = nullptr);
+
+    // Reads up to count bytes at the current position; fewer only at the end.
+    std::size_t Read(void* buffer, std::size_t count);
+    // Writes all count bytes or throws; a short write counts as a full disk.
+    void Write(const void* buffer, std::size_t count);
+    // Returns the new position from the start of the file.
+    std::uint64_t Seek(std::int64_t offset, SeekPosition from);
+    std::uint64_t SeekToEnd() { return Seek(0, end); }
+    std::uint64_t GetLength() const;
+    // Closes the file; throws when the system reports a failure of the close.
+    void Close();
+    // Closes the file if open, ignoring every error; never throws.
+    void Abort() noexcept;
+
+    bool IsOpen() const { return m_handle != kInvalidHandle; }
+    const std::string& GetFilePath() const { return m_path; }
+
+private:
+    static constexpr std::intptr_t kInvalidHandle = -1;
+
+    [[noreturn]] void ThrowLastError() const;
+
+    std::intptr_t m_handle = kInvalidHandle;
+    std::string m_path;
+};

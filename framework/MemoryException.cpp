@@ -1,0 +1,5 @@
+#include "MemoryException.h"
+
+std::string CMemoryException::GetErrorMessage() const {
+    return kOutOfMemoryMessage;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Exception.h"
+
+// Memory could not be had, above all for a movie's data area.
+class CMemoryException : public CException {
+public:
+    std::string GetErrorMessage() const override;
+};
+
+// The text every front end shows for exhausted memory.
+inline constexpr const char* kOutOfMemoryMessage = "Out of memory.";
