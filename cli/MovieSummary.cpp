@@ -18,8 +18,12 @@ std::string SummaryLine(const std::string& displayName, const ExtractionOptions&
     } else if (summary.SoundFile.empty()) {
         line += "\tno sound file made";
     } else {
-        line += "\t" + DisplayName(summary.SoundFile) + "\t" +
-                Count(static_cast<long long>(summary.SoundBytes), "byte", "bytes");
+        // Appended piece by piece: "\t" + a temporary trips GCC 12's
+        // -Wrestrict at -O3 (a false alarm, fatal under -Werror).
+        line += '\t';
+        line += DisplayName(summary.SoundFile);
+        line += '\t';
+        line += Count(static_cast<long long>(summary.SoundBytes), "byte", "bytes");
     }
     return line + "\n";
 }

@@ -64,7 +64,10 @@ void ProgressLine::Clear() {
     if (m_shownColumns == 0) {
         return;
     }
-    WriteText(m_stream, "\r" + std::string(m_shownColumns, ' ') + "\r");
+    std::string blank(m_shownColumns + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    WriteText(m_stream, blank);
     m_shownColumns = 0;
 }
 
