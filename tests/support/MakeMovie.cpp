@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     std::string expectFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         const bool takesValue = arg == "--frames" || arg == "--size" || arg == "--fps" ||
                                 arg == "--rate" || arg == "--quality" || arg == "--detail" ||
                                 arg == "--v" || arg == "--bytes-after" || arg == "--expect";
