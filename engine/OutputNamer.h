@@ -12,7 +12,7 @@
 // A name is taken while anything exists under it; creation is exclusive, so
 // no existing file is ever opened, truncated or written through.
 class OutputNamer {
-public:
+  public:
     struct Created {
         CFile File; // open for writing, empty
         std::string Name;
@@ -25,7 +25,7 @@ public:
     // for instance); the next use then tries the same name first.
     std::optional<Created> CreateNext();
 
-private:
+  private:
     std::string m_folder;
     std::string m_baseName;
     std::string m_extension;

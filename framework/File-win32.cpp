@@ -123,7 +123,8 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         }
         // A folder or a file pending deletion under the name refuses access
         // instead of saying that it exists.
-        if (code == ERROR_ACCESS_DENIED && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (code == ERROR_ACCESS_DENIED &&
+            GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return CreateResult::NameTaken;
         }
         return CreateResult::Failed;
