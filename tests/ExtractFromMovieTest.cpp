@@ -55,8 +55,10 @@ struct TestMovie {
 TestMovie MakeMovie(int frameCount) {
     TestMovie movie;
     for (int i = 0; i < frameCount; ++i) {
-        movie.frames.push_back(Frame(10 + static_cast<std::size_t>(i), static_cast<unsigned char>(i + 1)));
-        movie.sounds.push_back(Sound(5 + static_cast<std::size_t>(i), static_cast<unsigned char>(0x80 + i)));
+        movie.frames.push_back(
+            Frame(10 + static_cast<std::size_t>(i), static_cast<unsigned char>(i + 1)));
+        movie.sounds.push_back(
+            Sound(5 + static_cast<std::size_t>(i), static_cast<unsigned char>(0x80 + i)));
     }
     return movie;
 }
@@ -66,7 +68,7 @@ std::string PictureName(int index) {
 }
 
 class ExtractFromMovieTest : public ::testing::Test {
-protected:
+  protected:
     ExtractFromMovieTest() : moviePath(folder / "b.mov") {}
 
     JobOutcome Run(const ExtractionOptions& options, JobSummary* summary = nullptr) {
@@ -147,8 +149,7 @@ TEST_F(ExtractFromMovieTest, NamesWithoutABaseName) {
     movie.WriteTo(noDot);
     ASSERT_EQ(ExtractFromMovie(noDot, kBoth, reporter, folder.Path().string()),
               JobOutcome::Completed);
-    EXPECT_EQ(folder.Names(),
-              (std::set<std::string>{"clip", ".jpg", "_1.jpg", "_2.jpg", ".raw"}));
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"clip", ".jpg", "_1.jpg", "_2.jpg", ".raw"}));
     EXPECT_EQ(reporter.reports[0].text.substr(0, 42), "Searching pictures and sound in file clip.");
 }
 

@@ -166,7 +166,7 @@ TEST(File, RefusedAccessForAnUnprivilegedUser) {
         }
         // A folder where nothing can be made.
         out += file.CreateNew(folderPath + "/new.jpg") == CFile::CreateResult::Failed ? "failed"
-                                                                                       : "made";
+                                                                                      : "made";
         return out;
     });
     EXPECT_EQ(result, "Access to " + path + " was denied.\nfailed");

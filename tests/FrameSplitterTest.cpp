@@ -70,8 +70,8 @@ void PrintTo(const FrameRanges& r, std::ostream* os) {
 }
 
 TEST(FrameSplitter, WalksTheCasesOfUnusualData) {
-    const Bytes f1 = Frame(4, 0x01);  // 10 bytes
-    const Bytes f2 = Frame(2, 0x02);  // 8 bytes
+    const Bytes f1 = Frame(4, 0x01); // 10 bytes
+    const Bytes f2 = Frame(2, 0x02); // 8 bytes
     const Bytes s1 = Sound(5, 0x80);
     const Bytes s2 = Sound(7, 0x81);
     const struct {
@@ -80,25 +80,32 @@ TEST(FrameSplitter, WalksTheCasesOfUnusualData) {
         std::vector<FrameRanges> ranges;
         std::vector<int> percents;
     } cases[] = {
-        {"typical two frames", Concat({f1, s1, f2, s2}),
+        {"typical two frames",
+         Concat({f1, s1, f2, s2}),
          {{{0, 10}, {10, 15}}, {{15, 23}, {23, 30}}},
          {0, 26, 70}},
-        {"three leading bytes: first frame twice", Concat({Sound(3, 0x7F), f1, s1}),
+        {"three leading bytes: first frame twice",
+         Concat({Sound(3, 0x7F), f1, s1}),
          {{{3, 13}, {13, 3}}, {{3, 13}, {13, 18}}},
          {0, 61, 61}},
-        {"end marker before the first frame", Concat({{0x00, 0xFF, 0xD9, 0x05}, f1, s1}),
+        {"end marker before the first frame",
+         Concat({{0x00, 0xFF, 0xD9, 0x05}, f1, s1}),
          {{{4, 3}, {3, 4}}, {{4, 14}, {14, 19}}},
          {0, 5, 63}},
-        {"embedded start marker", Concat({{0xFF, 0xD8, 0xFF, 0xE0, 0x09}, f1, s1}),
+        {"embedded start marker",
+         Concat({{0xFF, 0xD8, 0xFF, 0xE0, 0x09}, f1, s1}),
          {{{0, 15}, {15, 5}}, {{5, 15}, {15, 20}}},
          {0, 65, 65}},
-        {"end marker missing in the last frame", Concat({f1, s1, {0xFF, 0xD8, 0xFF, 0x00}}),
+        {"end marker missing in the last frame",
+         Concat({f1, s1, {0xFF, 0xD8, 0xFF, 0x00}}),
          {{{0, 10}, {10, 15}}},
          {0, 42}},
-        {"frames back to back", Concat({f1, f2}),
+        {"frames back to back",
+         Concat({f1, f2}),
          {{{0, 10}, {10, 10}}, {{10, 18}, {18, 18}}},
          {0, 44, 88}},
-        {"markers cut by the end", Concat({f1, {0x00, 0xFF, 0xD8}}),
+        {"markers cut by the end",
+         Concat({f1, {0x00, 0xFF, 0xD8}}),
          {{{0, 10}, {10, 13}}},
          {0, 61}},
         {"FF D8 without FF behind", {0xFF, 0xD8, 0x00, 0xFF, 0xD9}, {}, {0}},
@@ -167,7 +174,7 @@ TEST(FrameSplitter, ProgressPercentTruncatesWithoutOverflow) {
         {9, 1000, 0},
         {998, 1000, 99},
         {299'999'998, 300'000'000, 99},
-        {21'474'837, 30'000'000, 71},      // 100 * E no longer fits in 32 bits
+        {21'474'837, 30'000'000, 71},       // 100 * E no longer fits in 32 bits
         {2'147'483'653, 4'294'967'287, 50}, // positions beyond 2^31
     };
     for (const auto& c : cases) {

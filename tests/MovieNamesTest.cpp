@@ -10,8 +10,8 @@ TEST(MovieNames, DisplayAndBaseNames) {
     } cases[] = {
         {"/cards/DCIM/P1010001.MOV", "P1010001.MOV", "P1010001"},
         {"clip.mov", "clip.mov", "clip"},
-        {"/a.folder/clip", "clip", ""},          // a dot in a folder never counts
-        {"/movies/.mov", ".mov", ""},            // its only dot first
+        {"/a.folder/clip", "clip", ""}, // a dot in a folder never counts
+        {"/movies/.mov", ".mov", ""},   // its only dot first
         {"/movies/a.b.c.mov", "a.b.c.mov", "a.b.c"},
         {"/movies/trailing.", "trailing.", "trailing"},
         {"/movies/Фильм.mov", "Фильм.mov", "Фильм"},

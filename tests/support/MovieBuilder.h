@@ -11,10 +11,10 @@ using Bytes = std::vector<unsigned char>;
 struct MovieBuilder {
     std::uint32_t previewSize = 20;
     std::string previewType = "pnot";
-    std::uint16_t v = 155;        // offset of the media header, less 102
-    std::int64_t atomSize = -1;   // A; -1: the payload's size + 8
+    std::uint16_t v = 155;      // offset of the media header, less 102
+    std::int64_t atomSize = -1; // A; -1: the payload's size + 8
     Bytes payload;
-    Bytes trailer;                // bytes after the media data atom
+    Bytes trailer; // bytes after the media data atom
 
     Bytes Build() const;
 };

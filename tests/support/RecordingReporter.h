@@ -9,7 +9,7 @@
 // Keeps every report of a job; onReport, when set, runs after each one with
 // the report's index (0 for the first pass), to change the world between passes.
 class RecordingReporter : public JobReporter {
-public:
+  public:
     struct Report {
         int percent;
         std::string text;

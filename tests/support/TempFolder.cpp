@@ -25,9 +25,9 @@ TempFolder::TempFolder() {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = fs::temp_directory_path() /
-                                   ("korvex-test-" + std::to_string(stamp) + "-" +
-                                    std::to_string(serial++));
+        const fs::path candidate =
+            fs::temp_directory_path() /
+            ("korvex-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
         if (fs::create_directory(candidate)) {
             m_path = candidate;
             return;
@@ -56,7 +56,8 @@ std::set<std::string> TempFolder::Names() const {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }

@@ -9,7 +9,7 @@
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -21,7 +21,7 @@ public:
     // Names of the entries in the folder.
     std::set<std::string> Names() const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
