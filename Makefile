@@ -35,4 +35,4 @@ bench: build
 	./build/$(PRESET)/bench/korvex-bench
 
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
