@@ -4,9 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Linux queues the event before the removal returns; Windows delivers it a
+// little later, so there the report is awaited with a deadline.
+bool Freed(FolderWatch& watch) {
+#ifdef _WIN32
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (watch.NamesMayHaveBeenFreed()) {
+            return true;
+        }
+    }
+    return false;
+#else
+    return watch.NamesMayHaveBeenFreed();
+#endif
+}
+
+} // namespace
 
 // The namer's speed rests on the watch; where the platform has one, a plain
 // temporary folder must get it, and it must tell removals from creations.
@@ -25,11 +46,11 @@ TEST(FolderWatch, ReportsRemovalsAndRenamesButNotCreations) {
     EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
 
     fs::remove(folder / "a");
-    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(Freed(watch));
     EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
 
     fs::rename(folder / "b", folder / "d");
-    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(Freed(watch));
     EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
     EXPECT_TRUE(watch.IsActive());
 }
@@ -41,7 +62,7 @@ TEST(FolderWatch, StopsWhenTheFolderGoes) {
     FolderWatch watch(path);
     ASSERT_TRUE(watch.IsActive());
     fs::rename(path, parent / "moved");
-    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(Freed(watch));
     EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
 }
 

@@ -1,6 +1,7 @@
 #include "engine/OutputNamer.h"
 
 #include "support/TempFolder.h"
+#include "support/WatchSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ TEST(OutputNamer, TakesTheFirstFreeNameFromTheLastSuffixOn) {
 }
 
 TEST(OutputNamer, NamesFreedBetweenUsesAreFoundAgain) {
+    if (RemovalsReachTheWatchLate()) {
+        GTEST_SKIP() << "checked with the folder watch off on this platform";
+    }
     TempFolder folder;
     // b.jpg goes after use 2: the name without a suffix is not tried again.
     // b_1.jpg goes after use 3: it is found again. A file appears under b_3.jpg.
@@ -82,6 +86,9 @@ TEST(OutputNamer, NamesFreedBetweenUsesAreFoundAgain) {
 }
 
 TEST(OutputNamer, RenamedAwayNamesAreFree) {
+    if (RemovalsReachTheWatchLate()) {
+        GTEST_SKIP() << "checked with the folder watch off on this platform";
+    }
     TempFolder folder;
     const auto names = Names(folder, 4, [&](int use) {
         if (use == 3) {
