@@ -44,4 +44,4 @@ compare-ffmpeg: build
 	python3 bench/compare-ffmpeg --build build/$(PRESET)
 
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i

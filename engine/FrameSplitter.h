@@ -12,6 +12,8 @@
 struct FrameRanges {
     ByteRange Picture;
     ByteRange Sound;
+
+    friend bool operator==(const FrameRanges&, const FrameRanges&) = default;
 };
 
 // The integer part of 100 * position / count, computed without overflow;
@@ -23,7 +25,7 @@ int ProgressPercent(std::int64_t position, std::int64_t count);
 // marker after it. The data area must outlive the splitter and stay unchanged.
 // The walk is linear in the data's size for every input.
 class FrameSplitter {
-public:
+  public:
     explicit FrameSplitter(const DataArea& area);
     FrameSplitter(const unsigned char* bytes, std::int64_t count);
 
@@ -38,7 +40,7 @@ public:
     // once it has returned nothing.
     std::optional<FrameRanges> NextPass();
 
-private:
+  private:
     std::int64_t FindStart(std::int64_t from) const;
     std::int64_t FindEnd(std::int64_t from) const;
 

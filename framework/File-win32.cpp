@@ -73,29 +73,6 @@ constexpr std::size_t kChunk = 1u << 30;
 
 } // namespace
 
-CFile::CFile(const std::string& path, unsigned flags) {
-    CFileException error;
-    if (!Open(path, flags, &error)) {
-        throw error;
-    }
-}
-
-CFile::~CFile() {
-    Abort();
-}
-
-CFile::CFile(CFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kInvalidHandle)), m_path(std::move(other.m_path)) {}
-
-CFile& CFile::operator=(CFile&& other) noexcept {
-    if (this != &other) {
-        Abort();
-        m_handle = std::exchange(other.m_handle, kInvalidHandle);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
     const DWORD access = (flags & modeWrite) != 0 ? GENERIC_WRITE : GENERIC_READ;
@@ -123,7 +100,8 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         }
         // A folder or a file pending deletion under the name refuses access
         // instead of saying that it exists.
-        if (code == ERROR_ACCESS_DENIED && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (code == ERROR_ACCESS_DENIED &&
+            GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return CreateResult::NameTaken;
         }
         return CreateResult::Failed;

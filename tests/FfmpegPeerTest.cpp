@@ -2,24 +2,16 @@
 // and the same sound as korvex-cli. That proves both that the builder writes
 // real movies and that the engine reads them right.
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/TestMovie.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/TestMovie.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
 const std::string kCli = KORVEX_CLI_PATH;
 const std::string kFfmpeg = FFMPEG_PATH;
-
-std::size_t CountFiles(const std::string& folder) {
-    const std::filesystem::directory_iterator entries(folder);
-    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
-}
 
 struct Layout {
     const char* name;
@@ -50,29 +42,29 @@ TEST(FfmpegPeer, TakesOutTheSamePicturesAndSound) {
         const TestMovie movie = BuildTestMovie(layout.options);
         const TempFolder folder;
         const std::string path = folder / "movie.mov";
-        WriteWholeFile(path, movie.File);
+        WriteFile(path, movie.File);
         const TempFolder ours;
         const TempFolder theirs;
 
-        const ChildResult korvex = RunChild(kCli, {"-q", "-o", ours.Path(), path});
-        const ChildResult ffmpeg =
-            RunChild(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", path, "-map", "0:v", "-c:v",
-                               "copy", "-f", "image2", theirs / "%d.jpg", "-map", "0:a", "-c:a",
-                               "copy", "-f", "u8", theirs / "s.raw"});
+        const ProgramResult korvex = RunProgram(kCli, {"-q", "-o", ours.Path().string(), path});
+        const ProgramResult ffmpeg =
+            RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", path, "-map", "0:v",
+                                 "-c:v", "copy", "-f", "image2", theirs / "%d.jpg", "-map", "0:a",
+                                 "-c:a", "copy", "-f", "u8", theirs / "s.raw"});
 
         ASSERT_EQ(korvex.ExitCode, 0) << korvex.Err;
         ASSERT_EQ(ffmpeg.ExitCode, 0) << ffmpeg.Err;
-        ASSERT_EQ(CountFiles(theirs.Path()), movie.Frames.size() + 1);
-        ASSERT_EQ(CountFiles(ours.Path()), movie.Frames.size() + 1);
+        ASSERT_EQ(theirs.Names().size(), movie.Frames.size() + 1);
+        ASSERT_EQ(ours.Names().size(), movie.Frames.size() + 1);
         for (std::size_t i = 0; i < movie.Frames.size(); ++i) {
             const std::string ourName =
                 i == 0 ? "movie.jpg" : "movie_" + std::to_string(i) + ".jpg";
-            const auto picture = ReadWholeFile(ours / ourName);
-            EXPECT_EQ(picture, ReadWholeFile(theirs / (std::to_string(i + 1) + ".jpg"))) << ourName;
+            const auto picture = ReadFile(ours / ourName);
+            EXPECT_EQ(picture, ReadFile(theirs / (std::to_string(i + 1) + ".jpg"))) << ourName;
             EXPECT_EQ(picture, movie.Frames[i]) << ourName;
         }
-        const auto sound = ReadWholeFile(ours / "movie.raw");
-        EXPECT_EQ(sound, ReadWholeFile(theirs / "s.raw"));
+        const auto sound = ReadFile(ours / "movie.raw");
+        EXPECT_EQ(sound, ReadFile(theirs / "s.raw"));
         EXPECT_EQ(sound, movie.Sound());
     }
 }

@@ -1,10 +1,9 @@
 // korvex-cli end to end: the built binary as a child process on movies from
 // the test movie builder, in temporary folders.
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FileBytes.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/TestMovie.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/TestMovie.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +40,14 @@ TestMovie SmallMovie(int frames = 3) {
 class KorvexCli : public testing::Test {
   protected:
     // Runs korvex-cli in the temporary folder.
-    ChildResult Cli(const std::vector<std::string>& arguments, bool stderrIsTerminal = false) {
-        return RunChild(kCli, arguments, {m_folder.Path(), stderrIsTerminal});
+    ProgramResult Cli(const std::vector<std::string>& arguments, bool stderrIsTerminal = false) {
+        return RunProgram(kCli, arguments, {m_folder.Path().string(), stderrIsTerminal});
     }
 
     std::string WriteMovie(const std::string& name, const TestMovie& movie) {
         const std::string path = m_folder / name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteWholeFile(path, movie.File);
+        WriteFile(path, movie.File);
         return path;
     }
 
@@ -57,7 +56,7 @@ class KorvexCli : public testing::Test {
                         std::size_t first = 0) {
         for (std::size_t i = 0; i < movie.Frames.size(); ++i) {
             const std::string name = PictureName(base, first + i);
-            EXPECT_EQ(ReadWholeFile(folder + "/" + name), movie.Frames[i]) << name;
+            EXPECT_EQ(ReadFile(folder + "/" + name), movie.Frames[i]) << name;
         }
     }
 
@@ -68,16 +67,16 @@ TEST_F(KorvexCli, WritesEveryFrameAndTheSoundBesideTheMovie) {
     const TestMovie movie = SmallMovie();
     WriteMovie("clip.mov", movie);
 
-    const ChildResult run = Cli({"clip.mov"});
+    const ProgramResult run = Cli({"clip.mov"});
 
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, "clip.mov\t3 pictures\tclip.raw\t" + std::to_string(movie.Sound().size()) +
                            " bytes\n");
     EXPECT_EQ(run.Err, ""); // no progress when stderr is no terminal
-    EXPECT_EQ(FilesIn(m_folder.Path()), (std::set<std::string>{"clip.mov", "clip.jpg", "clip_1.jpg",
-                                                               "clip_2.jpg", "clip.raw"}));
-    ExpectPictures(m_folder.Path(), "clip", movie);
-    EXPECT_EQ(ReadWholeFile(m_folder / "clip.raw"), movie.Sound());
+    EXPECT_EQ(m_folder.Names(), (std::set<std::string>{"clip.mov", "clip.jpg", "clip_1.jpg",
+                                                       "clip_2.jpg", "clip.raw"}));
+    ExpectPictures(m_folder.Path().string(), "clip", movie);
+    EXPECT_EQ(ReadFile(m_folder / "clip.raw"), movie.Sound());
 }
 
 TEST_F(KorvexCli, ReadsEveryLayoutOfTheBuilder) {
@@ -104,12 +103,12 @@ TEST_F(KorvexCli, ReadsEveryLayoutOfTheBuilder) {
         const TempFolder out;
         WriteMovie("m.mov", movie);
 
-        const ChildResult run = Cli({"-o", out.Path(), "m.mov"});
+        const ProgramResult run = Cli({"-o", out.Path().string(), "m.mov"});
 
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        EXPECT_EQ(FilesIn(out.Path()).size(), movie.Frames.size() + 1);
-        ExpectPictures(out.Path(), "m", movie);
-        EXPECT_EQ(ReadWholeFile(out / "m.raw"), movie.Sound());
+        EXPECT_EQ(out.Names().size(), movie.Frames.size() + 1);
+        ExpectPictures(out.Path().string(), "m", movie);
+        EXPECT_EQ(ReadFile(out / "m.raw"), movie.Sound());
     }
 }
 
@@ -118,16 +117,16 @@ TEST_F(KorvexCli, SecondRunTakesTheNextFreeNamesAndLeavesTheFirstAlone) {
     WriteMovie("clip.mov", movie);
     ASSERT_EQ(Cli({"clip.mov"}).ExitCode, 0);
 
-    const ChildResult second = Cli({"clip.mov"});
+    const ProgramResult second = Cli({"clip.mov"});
 
     EXPECT_EQ(second.ExitCode, 0);
     EXPECT_EQ(second.Out, "clip.mov\t3 pictures\tclip_1.raw\t" +
                               std::to_string(movie.Sound().size()) + " bytes\n");
-    EXPECT_EQ(FilesIn(m_folder.Path()).size(), 1 + 6 + 2u);
-    ExpectPictures(m_folder.Path(), "clip", movie, 0);
-    ExpectPictures(m_folder.Path(), "clip", movie, 3);
-    EXPECT_EQ(ReadWholeFile(m_folder / "clip.raw"), movie.Sound());
-    EXPECT_EQ(ReadWholeFile(m_folder / "clip_1.raw"), movie.Sound());
+    EXPECT_EQ(m_folder.Names().size(), 1 + 6 + 2u);
+    ExpectPictures(m_folder.Path().string(), "clip", movie, 0);
+    ExpectPictures(m_folder.Path().string(), "clip", movie, 3);
+    EXPECT_EQ(ReadFile(m_folder / "clip.raw"), movie.Sound());
+    EXPECT_EQ(ReadFile(m_folder / "clip_1.raw"), movie.Sound());
 }
 
 TEST_F(KorvexCli, PicturesOnlyOrSoundOnly) {
@@ -151,13 +150,13 @@ TEST_F(KorvexCli, PicturesOnlyOrSoundOnly) {
         SCOPED_TRACE(c.option);
         const TempFolder folder;
         const std::string path = folder / "clip.mov";
-        WriteWholeFile(path, movie.File);
+        WriteFile(path, movie.File);
 
-        const ChildResult run = RunChild(kCli, {c.option, path});
+        const ProgramResult run = RunProgram(kCli, {c.option, path});
 
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Out, c.out);
-        EXPECT_EQ(FilesIn(folder.Path()), c.files);
+        EXPECT_EQ(folder.Names(), c.files);
     }
 }
 
@@ -173,7 +172,7 @@ TEST_F(KorvexCli, OutputsGoBesideEachMovieOrIntoTheOutputFolder) {
     EXPECT_EQ(FilesIn(m_folder / "b"),
               (std::set<std::string>{"two.mov", "two.jpg", "two_1.jpg", "two.raw"}));
 
-    const ChildResult run = Cli({"-o", "out", "a/one.mov", "b/two.mov"});
+    const ProgramResult run = Cli({"-o", "out", "a/one.mov", "b/two.mov"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(FilesIn(m_folder / "out"),
               (std::set<std::string>{"one.jpg", "one.raw", "two.jpg", "two_1.jpg", "two.raw"}));
@@ -184,12 +183,11 @@ TEST_F(KorvexCli, OutputsGoBesideEachMovieOrIntoTheOutputFolder) {
 TEST_F(KorvexCli, GoesOnAfterARefusedOrMissingMovie) {
     const TestMovie movie = SmallMovie(1);
     WriteMovie("a.mov", movie);
-    WriteWholeFile(m_folder / "bad.mov",
-                   Bytes{'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
+    WriteFile(m_folder / "bad.mov", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
     WriteMovie("c.mov", movie);
     const std::string missing = m_folder / "gone.mov";
 
-    const ChildResult run = Cli({"a.mov", "bad.mov", missing, "c.mov"});
+    const ProgramResult run = Cli({"a.mov", "bad.mov", missing, "c.mov"});
 
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "bad.mov: It is not file of OLYMPUS FE-150!\n" + missing + ": " + missing +
@@ -197,8 +195,8 @@ TEST_F(KorvexCli, GoesOnAfterARefusedOrMissingMovie) {
     const std::string sound = std::to_string(movie.Sound().size());
     EXPECT_EQ(run.Out, "a.mov\t1 picture\ta.raw\t" + sound + " bytes\nc.mov\t1 picture\tc.raw\t" +
                            sound + " bytes\n");
-    EXPECT_EQ(FilesIn(m_folder.Path()), (std::set<std::string>{"a.mov", "a.jpg", "a.raw", "bad.mov",
-                                                               "c.mov", "c.jpg", "c.raw"}));
+    EXPECT_EQ(m_folder.Names(), (std::set<std::string>{"a.mov", "a.jpg", "a.raw", "bad.mov",
+                                                       "c.mov", "c.jpg", "c.raw"}));
 }
 
 TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
@@ -215,23 +213,23 @@ TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const ChildResult run = Cli(c.arguments);
+        const ProgramResult run = Cli(c.arguments);
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')), c.firstLine);
         EXPECT_NE(run.Err.find(kUsageFirstLine), std::string::npos);
-        EXPECT_EQ(FilesIn(m_folder.Path()), std::set<std::string>{"clip.mov"});
+        EXPECT_EQ(m_folder.Names(), std::set<std::string>{"clip.mov"});
     }
 }
 
 TEST_F(KorvexCli, HelpAndVersion) {
-    const ChildResult help = Cli({"--help"});
+    const ProgramResult help = Cli({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_EQ(help.Out.rfind(kUsageFirstLine, 0), 0u);
     EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
     EXPECT_EQ(help.Err, "");
 
-    const ChildResult version = Cli({"--version"});
+    const ProgramResult version = Cli({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, "1.0.0.1\n");
 }
@@ -239,7 +237,7 @@ TEST_F(KorvexCli, HelpAndVersion) {
 TEST_F(KorvexCli, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
     WriteMovie("clip.mov", SmallMovie(3));
 
-    const ChildResult shown = Cli({"clip.mov"}, true);
+    const ProgramResult shown = Cli({"clip.mov"}, true);
     EXPECT_EQ(shown.ExitCode, 0);
     // One redraw per pass: three frames and the last pass that finds none.
     EXPECT_NE(shown.Err.find("\rclip.mov  0%  pass 1"), std::string::npos) << shown.Err;
@@ -248,7 +246,7 @@ TEST_F(KorvexCli, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
     // Erased before the summary, so that it never stays on screen.
     EXPECT_TRUE(std::regex_search(shown.Err, std::regex("\r +\r$"))) << shown.Err;
 
-    const ChildResult quiet = Cli({"-q", "clip.mov"}, true);
+    const ProgramResult quiet = Cli({"-q", "clip.mov"}, true);
     EXPECT_EQ(quiet.ExitCode, 0);
     EXPECT_EQ(quiet.Err, "");
 }
@@ -260,7 +258,7 @@ TEST_F(KorvexCli, PicturesThatCannotBeCreatedMakeTheRunFail) {
     const TestMovie movie = SmallMovie(3);
     WriteMovie(base + ".mov", movie);
 
-    const ChildResult run = Cli({base + ".mov"});
+    const ProgramResult run = Cli({base + ".mov"});
 
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, base + ".mov\t1 picture\t" + base + ".raw\t" +

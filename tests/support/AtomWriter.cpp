@@ -1,4 +1,4 @@
-#include "tests/support/AtomWriter.h"
+#include "AtomWriter.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 // korvex-make-movie: writes a camera-style movie that players read too, for
 // the tests and the comparison with ffmpeg.
 
-#include "tests/support/FileBytes.h"
-#include "tests/support/TestMovie.h"
+#include "TempFolder.h"
+#include "TestMovie.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,18 +104,17 @@ int main(int argc, char** argv) {
 
     try {
         const TestMovie movie = BuildTestMovie(options);
-        WriteWholeFile(output, movie.File);
+        WriteFile(output, movie.File);
         std::size_t payload = 0;
         for (std::size_t i = 0; i < movie.Frames.size(); ++i) {
             payload += movie.Frames[i].size() + movie.SoundChunks[i].size();
             if (!expectFolder.empty()) {
-                WriteWholeFile(expectFolder + "/" + std::to_string(i + 1) + ".jpg",
-                               movie.Frames[i]);
+                WriteFile(expectFolder + "/" + std::to_string(i + 1) + ".jpg", movie.Frames[i]);
             }
         }
         const std::vector<unsigned char> sound = movie.Sound();
         if (!expectFolder.empty()) {
-            WriteWholeFile(expectFolder + "/sound.raw", sound);
+            WriteFile(expectFolder + "/sound.raw", sound);
         }
         std::printf("frames=%zu payload=%zu sound=%zu v=%u\n", movie.Frames.size(), payload,
                     sound.size(), static_cast<unsigned>(movie.V));

@@ -1,4 +1,4 @@
-#include "tests/support/TestJpeg.h"
+#include "TestJpeg.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "tests/support/TestMovie.h"
+#include "TestMovie.h"
 
-#include "tests/support/AtomWriter.h"
+#include "AtomWriter.h"
 
 #include <algorithm>
 #include <cmath>

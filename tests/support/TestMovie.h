@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/TestJpeg.h"
+#include "TestJpeg.h"
 
 #include <cstdint>
 #include <optional>
