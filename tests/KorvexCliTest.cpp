@@ -152,7 +152,7 @@ TEST_F(KorvexCli, PicturesOnlyOrSoundOnly) {
         const std::string path = folder / "clip.mov";
         WriteFile(path, movie.File);
 
-        const ProgramResult run = RunProgram(kCli, {c.option, path});
+        const ProgramResult run = RunProgram(kCli, {c.option, path}, {m_folder.Path().string()});
 
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Out, c.out);
