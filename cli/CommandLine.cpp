@@ -70,6 +70,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string problem;
+        if (argument.empty()) {
+            // Most likely an unset variable in a script; no file has that name.
+            return UsageError("empty movie name");
+        }
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             line.Movies.push_back(argument); // "-" alone is a file name too
         } else if (argument == "--") {

@@ -51,6 +51,8 @@ TEST(CommandLine, FirstHelpVersionOrErrorDecides) {
         {{"--bogus", "--help"}, Action::UsageError, "unknown option --bogus"},
         {{}, Action::UsageError, "no movie given"},
         {{"-p", "-q"}, Action::UsageError, "no movie given"},
+        {{"a.mov", ""}, Action::UsageError, "empty movie name"},
+        {{"--", ""}, Action::UsageError, "empty movie name"},
         {{"-x", "a.mov"}, Action::UsageError, "unknown option -x"},
         {{"-px", "a.mov"}, Action::UsageError, "unknown option -x"},
         {{"--pict", "a.mov"}, Action::UsageError, "unknown option --pict"},
