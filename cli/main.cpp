@@ -23,8 +23,6 @@ constexpr int kAllDone = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
-const char kNotCameraMovieMessage[] = "It is not file of OLYMPUS FE-150!";
-
 void ReportError(const std::string& where, const std::string& message) {
     WriteText(stderr, where + ": " + message + "\n");
 }

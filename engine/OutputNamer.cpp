@@ -11,8 +11,13 @@ OutputNamer::OutputNamer(std::string folder, std::string baseName, std::string e
 OutputNamer::~OutputNamer() = default;
 
 std::string OutputNamer::NameFor(std::int64_t number) const {
-    const std::string suffix = number == 0 ? std::string() : "_" + std::to_string(number);
-    return JoinPath(m_folder, m_baseName + suffix + m_extension);
+    std::string name = m_baseName;
+    if (number != 0) {
+        name += '_';
+        name += std::to_string(number);
+    }
+    name += m_extension;
+    return JoinPath(m_folder, name);
 }
 
 bool OutputNamer::KnownTaken(std::int64_t number) const {
