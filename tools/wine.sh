@@ -63,6 +63,14 @@ ensure_prefix() {
     echo "wine.sh: creating the Wine prefix $WINEPREFIX (takes a while once)" >&2
     wineboot --init >"$state/wineboot.log" 2>&1 </dev/null 9>&-
     wineserver -w 9>&-
+    # Debian's Wine does not find its own fonts (Tahoma for "MS Shell Dlg",
+    # Marlett for the caption buttons) where they are installed; in the
+    # prefix's font folder it does.
+    for font in /usr/share/wine/fonts/*.ttf; do
+        if [ -f "$font" ]; then
+            ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+        fi
+    done
 }
 
 # Serialises the set-up: ctest starts several programs at once.
