@@ -1,0 +1,580 @@
+// Korvex.exe used as a person uses it: started on its own, driven only through
+// window messages (clicks, keys, typing into the open-file dialog, answers to
+// its boxes), judged by what it shows and by the files it leaves beside the
+// movies. The movies are made before the run (MakeTestMovies.cmake).
+#include "PreparedMovies.h"
+#include "RunningKorvex.h"
+#include "ScreenIcon.h"
+#include "UserActions.h"
+#include "framework/win/WideText.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long a box may take to show its icon on the screen.
+constexpr DWORD kIconDeadline = 10000;
+
+const std::string kProcessed =
+    "\xD0\x9E\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD0\xB0\xD0"
+    "\xBD\xD0\xBE "; // "Обработано "
+const std::string kFrames = " \xD0\xBA\xD0\xB0\xD0\xB4\xD1\x80\xD0\xBE\xD0\xB2"; // " кадров"
+
+std::string Utf8(const fs::path& path) {
+    return Narrow(path.wstring());
+}
+
+// The pass number of a status text of the movie display name, or nothing when
+// the text is not one of its pass texts.
+std::optional<int> PassShown(const std::string& status, const std::string& displayName) {
+    const std::string head =
+        "Searching pictures and sound in file " + displayName + ".\r\n" + kProcessed;
+    if (status.size() <= head.size() + kFrames.size() || status.rfind(head, 0) != 0 ||
+        status.compare(status.size() - kFrames.size(), kFrames.size(), kFrames) != 0) {
+        return std::nullopt;
+    }
+    const std::string number =
+        status.substr(head.size(), status.size() - head.size() - kFrames.size());
+    if (number.empty() || number.front() == '0' ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::stoi(number);
+}
+
+// The output files a run makes from movies in one folder, in the order they
+// are taken, all with the same base name: pictures named on from one movie to
+// the next, one sound file per movie.
+std::map<std::string, Bytes> OutputsOf(const std::string& base,
+                                       const std::vector<const PreparedMovie*>& movies,
+                                       bool pictures, bool sound) {
+    std::map<std::string, Bytes> outputs;
+    int picture = 0;
+    int soundFile = 0;
+    const auto suffix = [](int n) { return n == 0 ? std::string() : "_" + std::to_string(n); };
+    for (const PreparedMovie* movie : movies) {
+        if (pictures) {
+            for (const Bytes& frame : movie->Frames) {
+                outputs[base + suffix(picture++) + ".jpg"] = frame;
+            }
+        }
+        if (sound) {
+            outputs[base + suffix(soundFile++) + ".raw"] = movie->Sound;
+        }
+    }
+    return outputs;
+}
+
+// The files in folder, but for those named in except.
+std::map<std::string, Bytes> FilesIn(const fs::path& folder,
+                                     const std::vector<std::string>& except = {}) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = Utf8(entry.path().filename());
+        if (std::find(except.begin(), except.end(), name) == except.end()) {
+            files[name] = ReadFile(Utf8(entry.path()));
+        }
+    }
+    return files;
+}
+
+// What differs between the files found and those expected, a line each,
+// at most a dozen; empty when they agree.
+std::string Differences(const std::map<std::string, Bytes>& found,
+                        const std::map<std::string, Bytes>& expected) {
+    std::vector<std::string> lines;
+    for (const auto& [name, bytes] : expected) {
+        const auto it = found.find(name);
+        if (it == found.end()) {
+            lines.push_back(name + " is missing");
+        } else if (it->second != bytes) {
+            lines.push_back(name + " holds " + std::to_string(it->second.size()) +
+                            " bytes other than the " + std::to_string(bytes.size()) + " expected");
+        }
+    }
+    for (const auto& [name, bytes] : found) {
+        if (expected.count(name) == 0) {
+            lines.push_back(name + " was not expected");
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < 12; ++i) {
+        text += lines[i] + "\n";
+    }
+    if (lines.size() > 12) {
+        text += "... and " + std::to_string(lines.size() - 12) + " more\n";
+    }
+    return text;
+}
+
+// Quoted names, the way the file dialog takes several at once.
+std::wstring Quoted(const std::vector<std::string>& names) {
+    std::wstring text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? L"\"" : L" \"") + Widen(name) + L"\"";
+    }
+    return text;
+}
+
+// Values under a registry key and all its subkeys.
+int ValuesUnder(HKEY parent, const std::wstring& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return 0;
+    }
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                     nullptr, nullptr, nullptr);
+    int count = static_cast<int>(values);
+    for (DWORD i = 0; i < subkeys; ++i) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) ==
+            ERROR_SUCCESS) {
+            count += ValuesUnder(key, name);
+        }
+    }
+    RegCloseKey(key);
+    return count;
+}
+
+// A movie file opened without sharing, as a player that holds it would.
+class HeldOpen {
+  public:
+    explicit HeldOpen(const fs::path& path)
+        : m_file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldOpen() {
+        if (m_file != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_file);
+        }
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool Holds() const { return m_file != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE m_file;
+};
+
+// Each test runs the program in a temporary folder of its own: it starts in
+// start/, and the movies it is given lie in movies/.
+class KorvexEndToEnd : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::create_directory(m_start));
+        ASSERT_TRUE(fs::create_directory(m_movies));
+    }
+
+    // A prepared movie copied into movies/ under the name as.
+    void CopyMovie(const PreparedMovie& movie, const std::string& as) {
+        ASSERT_TRUE(fs::copy_file(movie.Path, m_movies / fs::path(Widen(as))));
+    }
+
+    // Starts the program in start/ and waits for its dialog.
+    void Start() {
+        m_korvex.emplace(m_start);
+        ASSERT_NE(m_korvex->Dialog(), nullptr) << "Korvex.exe showed no dialog";
+    }
+
+    // Clicks "Get pictures", which starts unticked, so that both tasks are on.
+    void TickPictures() {
+        Click(m_korvex->Control(kGetPictures));
+        ASSERT_TRUE(WaitUntil([&] { return m_korvex->Ticked(kGetPictures); }));
+    }
+
+    // Presses the start button and, in the file dialog, enters a movie's
+    // full path, or goes to movies/ and enters names there, quoted.
+    void ChoosePath(const fs::path& path) { Choose(path.wstring(), false); }
+    void ChooseNames(const std::vector<std::string>& names) { Choose(Quoted(names), true); }
+
+    // Waits for a box captioned "Korvex" and reads it; the icon by its name.
+    void WaitForBox(HWND& box, BoxView& view, std::string& icon) {
+        box = m_korvex->WaitForWindow("Korvex");
+        ASSERT_NE(box, nullptr) << "no box appeared";
+        view = ReadBox(box);
+        icon =
+            view.IconControl != nullptr ? SystemIconShown(view.IconControl, kIconDeadline) : "none";
+    }
+
+    // Presses the box's OK and waits until the program takes messages again.
+    void Answer(HWND box) {
+        Click(GetDlgItem(box, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the box stayed";
+        ASSERT_TRUE(m_korvex->Settle());
+    }
+
+    TempFolder m_folder;
+    fs::path m_start = m_folder.Path() / "start";
+    fs::path m_movies = m_folder.Path() / "movies";
+    // Ended before the folder goes.
+    std::optional<RunningKorvex> m_korvex;
+
+  private:
+    void Choose(const std::wstring& text, bool inMovies) {
+        Click(m_korvex->Control(kStartButton));
+        const HWND fileDialog = m_korvex->WaitForFileDialog();
+        ASSERT_NE(fileDialog, nullptr) << "no file dialog appeared";
+        const FileDialogView view(fileDialog);
+        if (inMovies) {
+            ASSERT_TRUE(view.GoTo(m_movies)) << "the file dialog did not go to movies/";
+        }
+        ASSERT_TRUE(view.Enter(text)) << "the file-name field did not take the names";
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(fileDialog); }))
+            << "the file dialog stayed open";
+    }
+};
+
+} // namespace
+
+TEST_F(KorvexEndToEnd, FreshStartKeysAndCancelledFileDialog) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+
+    EXPECT_FALSE(korvex.Ticked(kGetPictures));
+    EXPECT_TRUE(korvex.Ticked(kGetSound));
+    EXPECT_EQ(korvex.Status(), "");
+    EXPECT_EQ(korvex.Progress(), 0);
+    EXPECT_TRUE(korvex.StartEnabled());
+    EXPECT_EQ(korvex.FocusedId(), kStartButton);
+
+    // Tab goes through the template order and back; the bar never takes the focus.
+    for (const int id : {kStatusField, kGetPictures, kGetSound, kStartButton}) {
+        const HWND before = korvex.Focused();
+        PressKey(before, VK_TAB);
+        EXPECT_TRUE(WaitUntil([&] { return korvex.Focused() != before; }));
+        EXPECT_EQ(korvex.FocusedId(), id);
+    }
+
+    // Enter from the status field and from either box is the start button's
+    // command, not a close: the file dialog comes. Cancelled, it leaves
+    // everything as it was and the button enabled again.
+    for (const int id : {kStatusField, kGetPictures, kGetSound}) {
+        SCOPED_TRACE("Enter with the focus on control " + std::to_string(id));
+        for (int tabs = 0; tabs < 4 && korvex.FocusedId() != id; ++tabs) {
+            const HWND before = korvex.Focused();
+            PressKey(before, VK_TAB);
+            WaitUntil([&] { return korvex.Focused() != before; });
+        }
+        ASSERT_EQ(korvex.FocusedId(), id);
+        PressKey(korvex.Focused(), VK_RETURN);
+        const HWND fileDialog = korvex.WaitForFileDialog();
+        ASSERT_NE(fileDialog, nullptr) << "Enter did not start the command";
+        EXPECT_EQ(GetWindow(fileDialog, GW_OWNER), korvex.Dialog());
+        EXPECT_FALSE(IsWindowEnabled(korvex.Dialog()));
+        EXPECT_FALSE(korvex.StartEnabled());
+
+        FileDialogView(fileDialog).Cancel();
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(fileDialog) && korvex.StartEnabled(); }));
+        ASSERT_TRUE(korvex.Settle());
+        EXPECT_TRUE(korvex.OtherWindows().empty()) << "a box followed the cancel";
+        EXPECT_EQ(korvex.Status(), "");
+        EXPECT_EQ(korvex.Progress(), 0);
+        EXPECT_FALSE(korvex.Ticked(kGetPictures));
+        EXPECT_TRUE(korvex.Ticked(kGetSound));
+    }
+
+    // Esc ends the program at once, asking nothing.
+    PressKey(korvex.Focused(), VK_ESCAPE);
+    EXPECT_EQ(korvex.WaitForExit(), 0u);
+}
+
+TEST_F(KorvexEndToEnd, WithoutATaskAWarningAndNoFileDialog) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+    Click(korvex.Control(kGetSound));
+    ASSERT_TRUE(WaitUntil([&] { return !korvex.Ticked(kGetSound); }));
+
+    Click(korvex.Control(kStartButton));
+    HWND box = nullptr;
+    BoxView view;
+    std::string icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBox(box, view, icon));
+    EXPECT_EQ(view.Text, "Choose task!");
+    EXPECT_EQ(icon, "warning");
+    EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(view.Owner, korvex.Dialog());
+    EXPECT_TRUE(korvex.StartEnabled()) << "the start button was disabled for a run not begun";
+    EXPECT_EQ(korvex.OtherWindows(), std::vector<HWND>{box});
+
+    ASSERT_NO_FATAL_FAILURE(Answer(box));
+    EXPECT_TRUE(korvex.OtherWindows().empty()) << "a window followed the box";
+    EXPECT_TRUE(korvex.StartEnabled());
+    EXPECT_EQ(korvex.Status(), "");
+    EXPECT_EQ(korvex.Progress(), 0);
+    EXPECT_FALSE(korvex.Ticked(kGetPictures));
+    EXPECT_FALSE(korvex.Ticked(kGetSound));
+}
+
+// One long movie with both tasks, chosen by its full path while the program
+// runs in another folder. What the dialog shows is watched as the run goes;
+// "Get pictures" is clicked early in the run, which must not change the
+// options in force for the movie.
+TEST_F(KorvexEndToEnd, OneMovieTakenApartBesideItWhileTheDialogFollows) {
+    const PreparedMovie movie = PreparedMovie::Load("long");
+    const int frames = static_cast<int>(movie.Frames.size());
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(movie, "long.mov"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+    ASSERT_NO_FATAL_FAILURE(TickPictures());
+
+    ASSERT_NO_FATAL_FAILURE(ChoosePath(m_movies / "long.mov"));
+
+    // The controls answer one at a time, between passes. A look reads the bar,
+    // the button and the field's lines between two readings of the status:
+    // when both show a pass, all were read during the run. The first thing
+    // amiss ends the watch.
+    int lastPass = 0;
+    int lastPercent = 0;
+    int passesSeen = 0;
+    bool clicked = false;
+    std::string status;
+    std::string amiss;
+    const bool ended = WaitUntil([&] {
+        const std::optional<int> before = PassShown(korvex.Status(), "long.mov");
+        const int percent = korvex.Progress();
+        const bool startEnabled = korvex.StartEnabled();
+        const auto lines = Ask(korvex.Control(kStatusField), EM_GETLINECOUNT);
+        status = korvex.Status();
+        if (status == "Done" && korvex.StartEnabled()) {
+            return true;
+        }
+        const std::optional<int> pass = PassShown(status, "long.mov");
+        if (!pass) {
+            if (!status.empty()) {
+                amiss = "a status that is no pass's: " + status;
+            }
+            return !amiss.empty();
+        }
+        if (!before) {
+            return false;
+        }
+        ++passesSeen;
+        if (*before < lastPass || *pass > frames + 1) {
+            amiss = "pass " + std::to_string(*before) + " after pass " + std::to_string(lastPass);
+        } else if (percent < lastPercent || percent > 99) {
+            amiss = "bar at " + std::to_string(percent) + " after " + std::to_string(lastPercent);
+        } else if (startEnabled) {
+            amiss = "the start button is enabled during the run";
+        } else if (lines != 2) {
+            amiss = "the status shows " + std::to_string(lines) + " lines";
+        }
+        lastPass = *pass;
+        lastPercent = percent;
+        if (!clicked && *pass < frames / 4) {
+            Click(korvex.Control(kGetPictures));
+            clicked = true;
+        }
+        return !amiss.empty();
+    });
+    ASSERT_EQ(amiss, "");
+    ASSERT_TRUE(ended) << "the run did not end with Done; status: " << status;
+    EXPECT_GT(passesSeen, 0) << "no pass was seen";
+    EXPECT_TRUE(clicked) << "the run went by too fast to click during it";
+
+    EXPECT_EQ(korvex.Progress(), 0);
+    EXPECT_TRUE(korvex.Ticked(kGetPictures)) << "the click during the run was kept";
+    EXPECT_TRUE(korvex.Ticked(kGetSound));
+    EXPECT_EQ(Differences(FilesIn(m_movies, {"long.mov"}), OutputsOf("long", {&movie}, true, true)),
+              "");
+    EXPECT_TRUE(FilesIn(m_start).empty()) << "outputs landed in the folder the program started in";
+
+    // A second run cancelled in the file dialog changes nothing.
+    Click(korvex.Control(kStartButton));
+    const HWND fileDialog = korvex.WaitForFileDialog();
+    ASSERT_NE(fileDialog, nullptr);
+    FileDialogView(fileDialog).Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(fileDialog) && korvex.StartEnabled(); }));
+    ASSERT_TRUE(korvex.Settle());
+    EXPECT_EQ(korvex.Status(), "Done");
+    EXPECT_EQ(korvex.Progress(), 0);
+    EXPECT_TRUE(korvex.OtherWindows().empty());
+
+    PostMessageW(korvex.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(korvex.WaitForExit(), 0u);
+    // The framework's registry key is named at start-up, never written to.
+    EXPECT_EQ(ValuesUnder(HKEY_CURRENT_USER, L"Software\\Local AppWizard-Generated Applications"),
+              0);
+}
+
+// Three movies sharing a base name, typed out of alphabetical order: the
+// names of their outputs tell which was taken first.
+TEST_F(KorvexEndToEnd, MoviesTakenInTheOrderOfTheDialogsResult) {
+    const PreparedMovie clip = PreparedMovie::Load("clip");
+    const PreparedMovie take = PreparedMovie::Load("take");
+    const PreparedMovie brief = PreparedMovie::Load("brief");
+    const std::vector<std::string> names = {"scene.qt", "scene.avi", "scene.mov"};
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, names[0]));
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(take, names[1]));
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(brief, names[2]));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+    ASSERT_NO_FATAL_FAILURE(TickPictures());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseNames(names));
+    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled() && korvex.Status() == "Done"; }))
+        << "the run did not end with Done; status: " << korvex.Status();
+    EXPECT_EQ(korvex.Progress(), 0);
+    EXPECT_TRUE(korvex.OtherWindows().empty());
+    EXPECT_EQ(Differences(FilesIn(m_movies, names),
+                          OutputsOf("scene", {&clip, &take, &brief}, true, true)),
+              "");
+}
+
+// Three movies, the second of which ends the run with a box: the first is
+// taken apart, the third is left alone.
+enum class SecondMovie { NotACameraMovie, Missing, HeldOpen };
+
+struct SecondMovieCase {
+    const char* Name;
+    SecondMovie Kind;
+    // The box's text, given the full path of the second movie.
+    std::string (*Text)(const std::string& path);
+    const char* Icon;
+};
+
+void PrintTo(const SecondMovieCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class SecondOfThreeMovies : public KorvexEndToEnd,
+                            public testing::WithParamInterface<SecondMovieCase> {};
+
+TEST_P(SecondOfThreeMovies, EndsTheRunWithItsBox) {
+    const SecondMovieCase& c = GetParam();
+    const PreparedMovie clip = PreparedMovie::Load("clip");
+    const std::vector<std::string> names = {"first.mov", "second.mov", "third.mov"};
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, "first.mov"));
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, "third.mov"));
+    std::optional<HeldOpen> held;
+    if (c.Kind == SecondMovie::NotACameraMovie) {
+        // A playable QuickTime file all the same, without the camera's preview atom.
+        Bytes bytes = ReadFile(Utf8(clip.Path));
+        std::copy_n("skip", 4, bytes.begin() + 4);
+        WriteFile(Utf8(m_movies / "second.mov"), bytes);
+    } else if (c.Kind == SecondMovie::HeldOpen) {
+        ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, "second.mov"));
+        held.emplace(m_movies / "second.mov");
+        ASSERT_TRUE(held->Holds());
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+
+    ASSERT_NO_FATAL_FAILURE(ChooseNames(names));
+    HWND box = nullptr;
+    BoxView view;
+    std::string icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBox(box, view, icon));
+    EXPECT_EQ(view.Text, c.Text(Utf8(m_movies / "second.mov")));
+    EXPECT_EQ(icon, c.Icon);
+    EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(view.Owner, korvex.Dialog());
+
+    ASSERT_NO_FATAL_FAILURE(Answer(box));
+    EXPECT_TRUE(korvex.OtherWindows().empty());
+    EXPECT_TRUE(korvex.StartEnabled());
+    EXPECT_EQ(korvex.Status(), "") << "as the first movie's end left it";
+    EXPECT_EQ(korvex.Progress(), 0);
+    EXPECT_EQ(Differences(FilesIn(m_movies, names), OutputsOf("first", {&clip}, false, true)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Korvex, SecondOfThreeMovies,
+    testing::Values(SecondMovieCase{"NotACameraMovie", SecondMovie::NotACameraMovie,
+                                    [](const std::string&) {
+                                        return std::string("It is not file of OLYMPUS FE-150!");
+                                    },
+                                    "warning"},
+                    SecondMovieCase{
+                        "Missing", SecondMovie::Missing,
+                        [](const std::string& path) { return path + " was not found."; }, "stop"},
+                    SecondMovieCase{"HeldOpen", SecondMovie::HeldOpen,
+                                    [](const std::string& path) {
+                                        return "A sharing violation occurred while accessing " +
+                                               path + ".";
+                                    },
+                                    "stop"}),
+    [](const testing::TestParamInfo<SecondMovieCase>& info) { return info.param.Name; });
+
+// The About item's system-menu command is 0x0010, and the system keeps the
+// low four bits for itself: 0x0011 to 0x001F are the same command.
+TEST_F(KorvexEndToEnd, AboutBoxOnItsSystemCommands) {
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> resources(
+        LoadLibraryExW(KorvexPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), &FreeLibrary);
+    ASSERT_NE(resources, nullptr);
+    const HICON programIcon = LoadIconW(resources.get(), MAKEINTRESOURCEW(128));
+    ASSERT_NE(programIcon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+
+    for (const WPARAM command : {0x0010, 0x0011, 0x001F}) {
+        SCOPED_TRACE("system command " + std::to_string(command));
+        PostMessageW(korvex.Dialog(), WM_SYSCOMMAND, command, 0);
+        const HWND about = korvex.WaitForWindow("About Korvex");
+        ASSERT_NE(about, nullptr) << "no About box appeared";
+        const BoxView view = ReadBox(about);
+        EXPECT_EQ(view.Text, "Korvex Version 1.0");
+        EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(view.Owner, korvex.Dialog());
+        EXPECT_FALSE(IsWindowEnabled(korvex.Dialog()));
+        ASSERT_NE(view.IconControl, nullptr) << "the About box shows no icon";
+        EXPECT_TRUE(ShowsIcon(view.IconControl, programIcon, kIconDeadline))
+            << "the About box does not show the program's icon";
+        Click(GetDlgItem(about, IDOK));
+        ASSERT_TRUE(
+            WaitUntil([&] { return !IsWindow(about) && IsWindowEnabled(korvex.Dialog()); }));
+    }
+
+    // 0x0020 opens nothing: posted before an About command it is handled
+    // first, and only the About command's box comes.
+    PostMessageW(korvex.Dialog(), WM_SYSCOMMAND, 0x0020, 0);
+    PostMessageW(korvex.Dialog(), WM_SYSCOMMAND, 0x0010, 0);
+    const HWND about = korvex.WaitForWindow("About Korvex");
+    ASSERT_NE(about, nullptr);
+    Click(GetDlgItem(about, IDOK));
+    EXPECT_TRUE(WaitUntil([&] {
+        return IsWindowEnabled(korvex.Dialog()) && korvex.OtherWindows().empty();
+    })) << "another About box came";
+}
+
+// A close request while the first of two movies is taken apart ends the
+// program only after both are done.
+TEST_F(KorvexEndToEnd, ClosedDuringTheFirstOfTwoMoviesBothAreDone) {
+    const PreparedMovie first = PreparedMovie::Load("long");
+    const PreparedMovie second = PreparedMovie::Load("clip");
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(first, "first.mov"));
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(second, "second.mov"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+    ASSERT_NO_FATAL_FAILURE(TickPictures());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseNames({"first.mov", "second.mov"}));
+    std::optional<int> pass;
+    ASSERT_TRUE(WaitUntil([&] {
+        pass = PassShown(korvex.Status(), "first.mov");
+        return pass.has_value();
+    })) << "the first movie's passes were not seen";
+    EXPECT_LT(*pass, static_cast<int>(first.Frames.size()) / 2);
+    // The close box.
+    PostMessageW(korvex.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+
+    EXPECT_EQ(korvex.WaitForExit(), 0u);
+    std::map<std::string, Bytes> outputs = OutputsOf("first", {&first}, true, true);
+    outputs.merge(OutputsOf("second", {&second}, true, true));
+    EXPECT_EQ(Differences(FilesIn(m_movies, {"first.mov", "second.mov"}), outputs), "");
+}

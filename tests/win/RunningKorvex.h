@@ -1,0 +1,97 @@
+#pragma once
+
+#include "UserActions.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The controls of Korvex's main dialog, as its template numbers them.
+constexpr int kStartButton = IDOK;
+constexpr int kProgressBar = 1000;
+constexpr int kStatusField = 1001;
+constexpr int kGetPictures = 1002;
+constexpr int kGetSound = 1003;
+
+// Korvex.exe beside this program.
+std::wstring KorvexPath();
+
+// A message box as the user reads it.
+struct BoxView {
+    std::string Caption;
+    std::string Text;
+    std::vector<std::string> Buttons;
+    HWND IconControl = nullptr; // null when the box shows no icon
+    HWND Owner = nullptr;
+};
+BoxView ReadBox(HWND box);
+
+// Korvex.exe, the program that lies beside this one, started with CreateProcessW
+// and seen from outside. Ended by force when the object goes while it still
+// runs, so that a failed test leaves no process behind.
+class RunningKorvex {
+  public:
+    // Starts it with currentFolder as its current folder and waits for its
+    // main dialog; Dialog() is null when none came.
+    explicit RunningKorvex(const std::filesystem::path& currentFolder);
+    ~RunningKorvex();
+    RunningKorvex(const RunningKorvex&) = delete;
+    RunningKorvex& operator=(const RunningKorvex&) = delete;
+
+    HWND Dialog() const { return m_dialog; }
+    HWND Control(int id) const { return GetDlgItem(m_dialog, id); }
+
+    // The main dialog's state, read from its controls.
+    std::string Status() const;
+    int Progress() const;
+    bool Ticked(int checkBox) const;
+    bool StartEnabled() const;
+    // Id of the control with the keyboard focus; 0 when no control of the
+    // main dialog has it.
+    int FocusedId() const;
+    HWND Focused() const;
+
+    // Visible top-level windows of the program other than its main dialog:
+    // the file dialog, boxes, the About box.
+    std::vector<HWND> OtherWindows() const;
+    // The first of OtherWindows() with that caption that is no exception;
+    // null when none appears before the deadline.
+    HWND WaitForWindow(const std::string& caption, HWND except = nullptr) const;
+    // The open-file dialog: the other window with a file-name field.
+    HWND WaitForFileDialog() const;
+
+    // Returns once the program takes messages again: in a modal loop, or in
+    // the pass of a run that handles one. False when it does not in time.
+    bool Settle() const;
+
+    // Waits until the program has ended and gives its exit code, or
+    // STILL_ACTIVE when it still runs at the deadline.
+    DWORD WaitForExit() const;
+
+  private:
+    HANDLE m_job = nullptr;
+    PROCESS_INFORMATION m_process{};
+    bool m_started = false;
+    HWND m_dialog = nullptr;
+};
+
+// The open-file dialog's file-name field and its buttons, used as a person
+// would: type into the field, then press Open or Cancel.
+class FileDialogView {
+  public:
+    explicit FileDialogView(HWND dialog) : m_dialog(dialog) {}
+
+    HWND Window() const { return m_dialog; }
+    HWND NameField() const;
+    // Empties the field, types text into it, waits until it shows that text
+    // and presses Open. False when the field never showed it.
+    bool Enter(const std::wstring& text) const;
+    // Enters a folder's path and waits until the dialog shows its content.
+    bool GoTo(const std::filesystem::path& folder) const;
+    void Cancel() const;
+
+  private:
+    HWND m_dialog;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a person sees of another program's windows and does to them, in
+// window messages. Texts are UTF-8.
+
+// Long enough for a slow, loaded machine; a test that runs into it has failed.
+constexpr DWORD kDeadlineMilliseconds = 60000;
+
+// Polls condition until it holds (true) or the deadline passes (false).
+bool WaitUntil(const std::function<bool()>& condition, DWORD deadline = kDeadlineMilliseconds);
+
+// Sends message to a window of another thread and returns its answer, or
+// fallback when that thread does not take messages within the deadline.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, LRESULT fallback = 0);
+
+// The window's text as it answers WM_GETTEXT: for another program's edit
+// field that is its content, which GetWindowText does not give.
+std::string TextOf(HWND window);
+std::string ClassOf(HWND window);
+int IdOf(HWND window);
+// The window's children, in the order of the system's list.
+std::vector<HWND> ChildrenOf(HWND parent);
+// The first child, at any depth, with that id and class; null when none.
+HWND FindDescendant(HWND parent, int id, const char* className);
+
+// Input is posted, never sent: what it sets off may run a modal loop, and the
+// one who pressed does not wait for it.
+void Click(HWND button);
+// A key going down and up again on the window that has the keyboard focus.
+void PressKey(HWND focused, UINT virtualKey);
+// Each character typed into an edit field, as WM_CHAR.
+void Type(HWND field, const std::wstring& text);
