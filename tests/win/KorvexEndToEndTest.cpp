@@ -29,10 +29,9 @@ namespace {
 // How long a box may take to show its icon on the screen.
 constexpr DWORD kIconDeadline = 10000;
 
-const std::string kProcessed =
-    "\xD0\x9E\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB1\xD0\xBE\xD1\x82\xD0\xB0\xD0"
-    "\xBD\xD0\xBE "; // "Обработано "
-const std::string kFrames = " \xD0\xBA\xD0\xB0\xD0\xB4\xD1\x80\xD0\xBE\xD0\xB2"; // " кадров"
+// The second line of a pass's status, around its number.
+const std::string kProcessed = "Обработано ";
+const std::string kFrames = " кадров";
 
 std::string Utf8(const fs::path& path) {
     return Narrow(path.wstring());
