@@ -1,5 +1,6 @@
 // Korvex.exe as the user meets it: started on its own, its main dialog found
 // on screen and inspected from outside, then ended with the keyboard.
+#include "WindowSearch.h"
 #include "framework/win/WideText.h"
 
 #include <gtest/gtest.h>
@@ -23,52 +24,6 @@ std::wstring ProgramBesideUs(const wchar_t* name) {
     std::wstring folder(path.data(), length);
     folder.erase(folder.find_last_of(L"\\/") + 1);
     return folder + name;
-}
-
-std::string TextOf(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    return Narrow(text);
-}
-
-std::string ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return Narrow(name);
-}
-
-// The non-empty texts of a window's children.
-std::vector<std::string> TextsOf(HWND parent) {
-    std::vector<std::string> texts;
-    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        if (std::string text = TextOf(child); !text.empty()) {
-            texts.push_back(text);
-        }
-    }
-    return texts;
-}
-
-// The visible top-level windows of a process with the given class.
-std::vector<HWND> WindowsOf(DWORD processId, const char* className) {
-    struct Search {
-        DWORD ProcessId;
-        std::string ClassName;
-        std::vector<HWND> Found;
-    } search{processId, className, {}};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s.ProcessId && IsWindowVisible(window) && ClassOf(window) == s.ClassName) {
-                s.Found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.Found;
 }
 
 // Korvex.exe, ended by force if a test leaves it running.
@@ -99,29 +54,9 @@ class Korvex {
 
     bool Started() const { return m_started; }
 
-    // The first window of the class and caption, other than except, that
-    // appears; null when none comes.
     HWND WaitForWindow(const char* className, const std::string& caption,
                        HWND except = nullptr) const {
-        for (DWORD waited = 0; waited < kWaitMilliseconds; waited += 50) {
-            for (HWND window : WindowsOf(m_process.dwProcessId, className)) {
-                if (window != except && TextOf(window) == caption) {
-                    return window;
-                }
-            }
-            Sleep(50);
-        }
-        return nullptr;
-    }
-
-    bool WaitUntilGone(HWND window) const {
-        for (DWORD waited = 0; waited < kWaitMilliseconds; waited += 50) {
-            if (!IsWindow(window) || !IsWindowVisible(window)) {
-                return true;
-            }
-            Sleep(50);
-        }
-        return false;
+        return ::WaitForWindow(m_process.dwProcessId, className, caption, except);
     }
 
     // The program's exit code once it has ended, or STILL_ACTIVE.
@@ -227,16 +162,51 @@ TEST(KorvexDialog, RefusesToStartWithoutATaskInABoxCaptionedWithItsName) {
     const HWND box = korvex.WaitForWindow("#32770", "Korvex", dialog);
     ASSERT_NE(box, nullptr) << "no message box appeared";
     EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
-    std::vector<std::string> texts = TextsOf(box);
-    std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Choose task!", "OK"}));
+    EXPECT_EQ(TextsOf(box), (std::vector<std::string>{"Choose task!", "OK"}));
     EXPECT_FALSE(IsWindowEnabled(dialog)) << "the box is not modal to the dialog";
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(korvex.WaitUntilGone(box));
+    ASSERT_TRUE(WaitUntilGone(box));
     EXPECT_TRUE(IsWindowEnabled(dialog));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kStart)));
     EXPECT_EQ(SendMessageW(getSound, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(korvex.WaitForExit(), 0u);
+}
+
+TEST(KorvexDialog, AboutCommandShowsTheAboutBoxCentredOverTheDialog) {
+    Korvex korvex;
+    ASSERT_TRUE(korvex.Started());
+    const HWND dialog = korvex.WaitForWindow("#32770", "Korvex");
+    ASSERT_NE(dialog, nullptr);
+
+    // The system menu's About item; the low four bits are the system's.
+    PostMessageW(dialog, WM_SYSCOMMAND, 0x0010 | 0x3, 0);
+    const HWND about = korvex.WaitForWindow("#32770", "About Korvex");
+    ASSERT_NE(about, nullptr) << "no About box appeared";
+    EXPECT_EQ(GetWindow(about, GW_OWNER), dialog);
+    EXPECT_FALSE(IsWindowEnabled(dialog));
+    EXPECT_EQ(TextsOf(about), (std::vector<std::string>{"Korvex Version 1.0", "OK"}));
+    // The icon control names its icon by ordinal: FFFF, then the id.
+    const HWND icon = FindWindowExW(about, nullptr, L"Static", nullptr);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(IsIconStatic(icon));
+    wchar_t reference[3] = {};
+    GetWindowTextW(icon, reference, 3);
+    EXPECT_EQ(reference[0], 0xFFFF);
+    EXPECT_EQ(reference[1], 128);
+
+    RECT outer{};
+    GetWindowRect(dialog, &outer);
+    RECT inner{};
+    GetWindowRect(about, &inner);
+    EXPECT_NEAR((inner.left + inner.right) / 2, (outer.left + outer.right) / 2, 1);
+    EXPECT_NEAR((inner.top + inner.bottom) / 2, (outer.top + outer.bottom) / 2, 1);
+
+    PressKey(GetDlgItem(about, IDOK), VK_ESCAPE);
+    ASSERT_TRUE(WaitUntilGone(about));
+    EXPECT_TRUE(IsWindowEnabled(dialog));
 
     PostMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(korvex.WaitForExit(), 0u);
