@@ -8,8 +8,13 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dlgs.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -210,4 +215,86 @@ TEST(KorvexDialog, AboutCommandShowsTheAboutBoxCentredOverTheDialog) {
 
     PostMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(korvex.WaitForExit(), 0u);
+}
+
+namespace {
+
+void AppendBigEndian(std::string& bytes, std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// A camera movie whose media payload holds two frames, each followed by sound.
+std::string TwoFrameMovie(const std::string& payload) {
+    std::string movie;
+    AppendBigEndian(movie, 20, 4);  // preview atom: size 20
+    movie += "pnot";                // preview atom: type
+    movie += std::string(12, '\0'); // preview atom: date, version, type, index
+    movie += std::string(74, '\0'); // first fixed block up to V
+    AppendBigEndian(movie, 155, 2); // V = 155: no variable block
+    movie += std::string(68, '\0'); // rest of the first fixed block
+    movie += std::string(86, '\0'); // second fixed block
+    movie += std::string(7, '\0');  // third fixed block
+    AppendBigEndian(movie, static_cast<std::uint32_t>(payload.size() + 8), 4); // media atom size
+    movie += "mdat";                                                           // media atom type
+    return movie + payload;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace
+
+TEST(KorvexDialog, TakesAMovieChosenInTheFileDialogApartBesideIt) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("korvex-run-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string frame1("\xFF\xD8\xFF\xE0"
+                             "frame1\xFF\xD9",
+                             12);
+    const std::string frame2("\xFF\xD8\xFF\xDB"
+                             "frame2\xFF\xD9",
+                             12);
+    std::ofstream(folder / "P1010001.MOV", std::ios::binary)
+        << TwoFrameMovie(frame1 + "sound1" + frame2 + "sound2");
+
+    // Started in another folder: the outputs must still land beside the movie.
+    Korvex korvex;
+    ASSERT_TRUE(korvex.Started());
+    const HWND dialog = korvex.WaitForWindow("#32770", "Korvex");
+    ASSERT_NE(dialog, nullptr);
+    SendMessageW(GetDlgItem(dialog, kGetPictures), BM_CLICK, 0, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+
+    const HWND open = korvex.WaitForWindow("#32770", "Open", dialog);
+    ASSERT_NE(open, nullptr) << "no open-file dialog appeared";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kStart)));
+    // The file name box of the Explorer-style dialog, then its Open button.
+    const HWND name = GetDlgItem(open, cmb13);
+    ASSERT_NE(name, nullptr);
+    const std::wstring path = (folder / "P1010001.MOV").wstring();
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntilGone(open));
+
+    const HWND status = GetDlgItem(dialog, kStatus);
+    for (int waited = 0; waited < 60000 && TextOf(status) != "Done"; waited += 50) {
+        Sleep(50);
+    }
+    EXPECT_EQ(TextOf(status), "Done");
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, kProgress), PBM_GETPOS, 0, 0), 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kStart)));
+
+    EXPECT_EQ(ReadFile(folder / "P1010001.jpg"), frame1);
+    EXPECT_EQ(ReadFile(folder / "P1010001_1.jpg"), frame2);
+    EXPECT_EQ(ReadFile(folder / "P1010001.raw"), "sound1sound2");
+
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(korvex.WaitForExit(), 0u);
+    fs::remove_all(folder);
 }

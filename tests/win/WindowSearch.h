@@ -7,6 +7,7 @@
 
 // Looking at windows from outside, as a user sees them. Texts are UTF-8.
 
+// The window's text, also of a control of another process.
 std::string TextOf(HWND window);
 std::string ClassOf(HWND window);
 bool IsIconStatic(HWND window);
