@@ -6,13 +6,18 @@
 # make screenshot  write docs/korvex-dialog.png, the dialog as Wine shows it
 # make icon        draw res/Korvex.ico anew with tools/MakeIcon.cpp
 # make bench       build and run the benchmarks
+# make compare-ffmpeg  time korvex-cli against ffmpeg (bench/compare-ffmpeg)
 # make format      run clang-format over the sources
 
 PRESET ?= native
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# Debian packages the native build and its tests need.
-NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
+# Debian packages the native build and its tests need: libjpeg for the test
+# movies' frames, ffmpeg as korvex-cli's peer.
+NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
+	libjpeg-dev ffmpeg
+# What bench/compare-ffmpeg needs beyond the build.
+COMPARE_PACKAGES := python3 ffmpeg
 # ... the Windows build (googletest's sources come with the native list),
 WINDOWS_PACKAGES := cmake ninja-build googletest g++-mingw-w64-x86-64-posix \
 	gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -25,7 +30,7 @@ WINE := sh tools/wine.sh
 WINE_STATE := build/windows/wine
 KORVEX_EXE := build/windows/bin/Korvex.exe
 
-.PHONY: test build windows run screenshot icon bench format deps deps-windows deps-wine
+.PHONY: test build windows run screenshot icon bench compare-ffmpeg format deps deps-windows deps-wine
 
 # Installs only what dpkg does not already report as installed.
 define install_missing
@@ -92,5 +97,9 @@ icon: deps
 bench: build
 	./build/$(PRESET)/bench/korvex-bench
 
+compare-ffmpeg: build
+	$(call install_missing,$(COMPARE_PACKAGES))
+	python3 bench/compare-ffmpeg --build build/$(PRESET)
+
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 // The result of one pass: the frame from its start marker through its end
 // marker, and the sound from behind the end marker up to the next frame's
@@ -12,6 +13,8 @@
 struct FrameRanges {
     ByteRange Picture;
     ByteRange Sound;
+
+    friend bool operator==(const FrameRanges&, const FrameRanges&) = default;
 };
 
 // The integer part of 100 * position / count, computed without overflow;
@@ -23,7 +26,7 @@ int ProgressPercent(std::int64_t position, std::int64_t count);
 // marker after it. The data area must outlive the splitter and stay unchanged.
 // The walk is linear in the data's size for every input.
 class FrameSplitter {
-public:
+  public:
     explicit FrameSplitter(const DataArea& area);
     FrameSplitter(const unsigned char* bytes, std::int64_t count);
 
@@ -38,9 +41,10 @@ public:
     // once it has returned nothing.
     std::optional<FrameRanges> NextPass();
 
-private:
+  private:
     std::int64_t FindStart(std::int64_t from) const;
-    std::int64_t FindEnd(std::int64_t from) const;
+    // The first end marker and the first start marker from a position.
+    std::pair<std::int64_t, std::int64_t> FindEndAndStart(std::int64_t from) const;
 
     const unsigned char* m_bytes;
     std::int64_t m_count;

@@ -6,7 +6,7 @@
 // the pass searches, and at no other time. No file of the job is open during
 // the call.
 class JobReporter {
-public:
+  public:
     virtual ~JobReporter() = default;
 
     // percent: 0 to 99. statusText: the whole two-line status, UTF-8.

@@ -7,11 +7,11 @@
 // memory. They are caught only at the window or command-line boundary, which
 // shows GetErrorMessage().
 class CException : public std::exception {
-public:
+  public:
     virtual std::string GetErrorMessage() const = 0;
     const char* what() const noexcept override;
 
-protected:
+  protected:
     // Kept so that what() can hand out a pointer that outlives the call.
     mutable std::string m_what;
 };

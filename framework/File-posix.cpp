@@ -67,13 +67,17 @@ int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-// Takes the lock that keeps every other opener out, and refuses folders,
-// which open for reading on POSIX but never hold a movie or an output.
-int Claim(int fd) {
+// Takes the lock that keeps every other opener out. For reading, folders are
+// refused too: they open for reading on POSIX but never hold a movie. (Opening
+// one for writing or creating a new file already fails on a folder.)
+int Claim(int fd, bool refuseFolder) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             return errno;
         }
+    }
+    if (!refuseFolder) {
+        return 0;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -83,29 +87,6 @@ int Claim(int fd) {
 }
 
 } // namespace
-
-CFile::CFile(const std::string& path, unsigned flags) {
-    CFileException error;
-    if (!Open(path, flags, &error)) {
-        throw error;
-    }
-}
-
-CFile::~CFile() {
-    Abort();
-}
-
-CFile::CFile(CFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kInvalidHandle)), m_path(std::move(other.m_path)) {}
-
-CFile& CFile::operator=(CFile&& other) noexcept {
-    if (this != &other) {
-        Abort();
-        m_handle = std::exchange(other.m_handle, kInvalidHandle);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
@@ -117,7 +98,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
         Report(error, errno, path);
         return false;
     }
-    if (const int failure = Claim(fd); failure != 0) {
+    if (const int failure = Claim(fd, (flags & modeWrite) == 0); failure != 0) {
         ::close(fd);
         Report(error, failure, path);
         return false;
@@ -136,7 +117,7 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         Report(error, code, path);
         return code == EEXIST ? CreateResult::NameTaken : CreateResult::Failed;
     }
-    if (const int failure = Claim(fd); failure != 0) {
+    if (const int failure = Claim(fd, false); failure != 0) {
         ::close(fd);
         Report(error, failure, path);
         return CreateResult::Failed;

@@ -90,29 +90,6 @@ constexpr std::size_t kChunk = 1u << 30;
 
 } // namespace
 
-CFile::CFile(const std::string& path, unsigned flags) {
-    CFileException error;
-    if (!Open(path, flags, &error)) {
-        throw error;
-    }
-}
-
-CFile::~CFile() {
-    Abort();
-}
-
-CFile::CFile(CFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kInvalidHandle)), m_path(std::move(other.m_path)) {}
-
-CFile& CFile::operator=(CFile&& other) noexcept {
-    if (this != &other) {
-        Abort();
-        m_handle = std::exchange(other.m_handle, kInvalidHandle);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
     const DWORD access = (flags & modeWrite) != 0 ? GENERIC_WRITE : GENERIC_READ;

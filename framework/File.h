@@ -13,7 +13,7 @@
 // An open either throws (the constructor) or reports its failure as a result
 // (Open, CreateNew), as the caller needs.
 class CFile {
-public:
+  public:
     enum OpenFlags : unsigned {
         modeRead = 0x0000,  // an existing file, read access
         modeWrite = 0x0001, // an existing file, write access; never created, never truncated
@@ -56,7 +56,7 @@ public:
     bool IsOpen() const { return m_handle != kInvalidHandle; }
     const std::string& GetFilePath() const { return m_path; }
 
-private:
+  private:
     static constexpr std::intptr_t kInvalidHandle = -1;
 
     [[noreturn]] void ThrowLastError() const;

@@ -7,7 +7,7 @@
 // A file-system error, with its cause and the name of the file it concerns:
 // the movie's path as given, or an output file's full path.
 class CFileException : public CException {
-public:
+  public:
     enum Cause {
         none,
         generic,

@@ -4,7 +4,7 @@
 
 // Memory could not be had, above all for a movie's data area.
 class CMemoryException : public CException {
-public:
+  public:
     std::string GetErrorMessage() const override;
 };
 

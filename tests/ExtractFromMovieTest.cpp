@@ -1,0 +1,328 @@
+#include "engine/ExtractFromMovie.h"
+
+#include "framework/FileException.h"
+#include "support/MovieBuilder.h"
+#include "support/RecordingReporter.h"
+#include "support/TempFolder.h"
+#include "support/WatchSetting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include "support/ChildProcess.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr ExtractionOptions kBoth{1, 1};
+constexpr ExtractionOptions kPicturesOnly{1, 0};
+constexpr ExtractionOptions kSoundOnly{0, 1};
+
+// A movie of frames.size() frames, each followed by its sound.
+struct TestMovie {
+    std::vector<Bytes> frames;
+    std::vector<Bytes> sounds;
+
+    Bytes Payload() const {
+        Bytes payload;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            payload.insert(payload.end(), frames[i].begin(), frames[i].end());
+            payload.insert(payload.end(), sounds[i].begin(), sounds[i].end());
+        }
+        return payload;
+    }
+    Bytes AllSound() const {
+        Bytes all;
+        for (const Bytes& sound : sounds) {
+            all.insert(all.end(), sound.begin(), sound.end());
+        }
+        return all;
+    }
+    void WriteTo(const std::string& path) const {
+        MovieBuilder movie;
+        movie.payload = Payload();
+        WriteFile(path, movie.Build());
+    }
+};
+
+TestMovie MakeMovie(int frameCount) {
+    TestMovie movie;
+    for (int i = 0; i < frameCount; ++i) {
+        movie.frames.push_back(
+            Frame(10 + static_cast<std::size_t>(i), static_cast<unsigned char>(i + 1)));
+        movie.sounds.push_back(
+            Sound(5 + static_cast<std::size_t>(i), static_cast<unsigned char>(0x80 + i)));
+    }
+    return movie;
+}
+
+std::string PictureName(int index) {
+    return index == 0 ? "b.jpg" : "b_" + std::to_string(index) + ".jpg";
+}
+
+class ExtractFromMovieTest : public ::testing::Test {
+  protected:
+    ExtractFromMovieTest() : moviePath(folder / "b.mov") {}
+
+    JobOutcome Run(const ExtractionOptions& options, JobSummary* summary = nullptr) {
+        return ExtractFromMovie(moviePath, options, reporter, folder.Path().string(), summary);
+    }
+
+    TempFolder folder;
+    std::string moviePath;
+    RecordingReporter reporter;
+};
+
+} // namespace
+
+TEST_F(ExtractFromMovieTest, WritesEveryFrameAndTheSoundInPassOrder) {
+    const TestMovie movie = MakeMovie(3);
+    movie.WriteTo(moviePath);
+
+    JobSummary summary;
+    ASSERT_EQ(Run(kBoth, &summary), JobOutcome::Completed);
+
+    ASSERT_EQ(reporter.reports.size(), 4u);
+    for (std::size_t i = 0; i < reporter.reports.size(); ++i) {
+        EXPECT_EQ(reporter.reports[i].text, "Searching pictures and sound in file b.mov.\r\n"
+                                            "Обработано " +
+                                                std::to_string(i + 1) + " кадров");
+    }
+    EXPECT_EQ(reporter.reports[0].percent, 0);
+    EXPECT_EQ(folder.Names(),
+              (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg", "b_2.jpg", "b.raw"}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadFile(folder / PictureName(i)), movie.frames[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(ReadFile(folder / "b.raw"), movie.AllSound());
+    EXPECT_EQ(summary.PicturesWritten, 3);
+    EXPECT_EQ(summary.SoundFile, folder / "b.raw");
+    EXPECT_EQ(summary.SoundBytes, movie.AllSound().size());
+}
+
+TEST_F(ExtractFromMovieTest, SecondRunTakesTheNextFreeNames) {
+    const TestMovie movie = MakeMovie(3);
+    movie.WriteTo(moviePath);
+    ASSERT_EQ(Run(kBoth), JobOutcome::Completed);
+    const Bytes firstSound = ReadFile(folder / "b.raw");
+    ASSERT_EQ(Run(kBoth), JobOutcome::Completed);
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadFile(folder / PictureName(3 + i)), movie.frames[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(ReadFile(folder / PictureName(i)), movie.frames[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(ReadFile(folder / "b_1.raw"), movie.AllSound());
+    EXPECT_EQ(ReadFile(folder / "b.raw"), firstSound);
+    EXPECT_EQ(folder.Names().size(), 1u + 6u + 2u);
+}
+
+TEST_F(ExtractFromMovieTest, OnlyTheAskedKindOfOutputIsMade) {
+    const TestMovie movie = MakeMovie(2);
+    movie.WriteTo(moviePath);
+
+    ASSERT_EQ(Run(kPicturesOnly), JobOutcome::Completed);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg"}));
+    EXPECT_EQ(reporter.reports.size(), 3u);
+
+    reporter.reports.clear();
+    ASSERT_EQ(Run(kSoundOnly), JobOutcome::Completed);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg", "b.raw"}));
+    EXPECT_EQ(ReadFile(folder / "b.raw"), movie.AllSound());
+    EXPECT_EQ(reporter.reports.size(), 3u);
+
+    reporter.reports.clear();
+    ASSERT_EQ(Run({0, 0}), JobOutcome::Completed);
+    EXPECT_EQ(folder.Names().size(), 4u);
+    EXPECT_EQ(reporter.reports.size(), 3u);
+}
+
+TEST_F(ExtractFromMovieTest, NamesWithoutABaseName) {
+    const TestMovie movie = MakeMovie(3);
+    const std::string noDot = folder / "clip";
+    movie.WriteTo(noDot);
+    ASSERT_EQ(ExtractFromMovie(noDot, kBoth, reporter, folder.Path().string()),
+              JobOutcome::Completed);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"clip", ".jpg", "_1.jpg", "_2.jpg", ".raw"}));
+    EXPECT_EQ(reporter.reports[0].text.substr(0, 42), "Searching pictures and sound in file clip.");
+}
+
+TEST_F(ExtractFromMovieTest, NamesFreedDuringTheRun) {
+    if (RemovalsReachTheWatchLate()) {
+        GTEST_SKIP() << "checked with the folder watch off on this platform";
+    }
+    const TestMovie movie = MakeMovie(4);
+    movie.WriteTo(moviePath);
+    // Before pass 3 (b_1.jpg made by pass 2) b.jpg goes: the name without a
+    // suffix is not tried again. Before pass 4 b_1.jpg goes: it is found again.
+    reporter.onReport = [&](std::size_t index) {
+        if (index == 2) {
+            fs::remove(folder / "b.jpg");
+        }
+        if (index == 3) {
+            fs::remove(folder / "b_1.jpg");
+        }
+    };
+    ASSERT_EQ(Run(kPicturesOnly), JobOutcome::Completed);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b_1.jpg", "b_2.jpg"}));
+    EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.frames[2]);
+    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.frames[3]);
+}
+
+TEST_F(ExtractFromMovieTest, ExistingFilesAndLinksAreNeverTouched) {
+    const TestMovie movie = MakeMovie(2);
+    movie.WriteTo(moviePath);
+    const Bytes precious = {'k', 'e', 'e', 'p'};
+    WriteFile(folder / "b.jpg", precious);
+    WriteFile(folder / "b.raw", precious);
+    TempFolder elsewhere;
+    WriteFile(elsewhere / "target", precious);
+#ifdef _WIN32
+    // Links need a privilege there; plain files stand in for them.
+    WriteFile(folder / "b_1.jpg", precious);
+    WriteFile(folder / "b_1.raw", precious);
+#else
+    fs::create_symlink(elsewhere / "target", folder / "b_1.jpg");
+    fs::create_symlink(elsewhere / "absent", folder / "b_1.raw");
+#endif
+
+    ASSERT_EQ(Run(kBoth), JobOutcome::Completed);
+    EXPECT_EQ(ReadFile(folder / "b.jpg"), precious);
+    EXPECT_EQ(ReadFile(folder / "b.raw"), precious);
+    EXPECT_EQ(ReadFile(elsewhere / "target"), precious);
+    EXPECT_EQ(elsewhere.Names(), std::set<std::string>{"target"});
+    EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.frames[0]);
+    EXPECT_EQ(ReadFile(folder / "b_3.jpg"), movie.frames[1]);
+    EXPECT_EQ(ReadFile(folder / "b_2.raw"), movie.AllSound());
+}
+
+TEST_F(ExtractFromMovieTest, PayloadsWithoutFrames) {
+    const struct {
+        const char* name;
+        Bytes payload;
+        std::size_t reports;
+    } cases[] = {
+        {"empty payload", {}, 0},
+        {"no complete frame", {0xFF, 0xD8, 0xFF, 0x00, 0x01}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        RecordingReporter recorder;
+        MovieBuilder movie;
+        movie.payload = c.payload;
+        WriteFile(here / "b.mov", movie.Build());
+        ASSERT_EQ(ExtractFromMovie(here / "b.mov", kBoth, recorder, here.Path().string()),
+                  JobOutcome::Completed);
+        EXPECT_EQ(recorder.reports.size(), c.reports);
+        EXPECT_EQ(here.Names(), (std::set<std::string>{"b.mov", "b.raw"}));
+        EXPECT_TRUE(ReadFile(here / "b.raw").empty());
+    }
+}
+
+TEST_F(ExtractFromMovieTest, RefusedFileLeavesNothing) {
+    MovieBuilder movie;
+    movie.previewType = "moov";
+    movie.payload = MakeMovie(2).Payload();
+    WriteFile(moviePath, movie.Build());
+
+    EXPECT_EQ(Run(kBoth), JobOutcome::NotCameraMovie);
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
+}
+
+TEST_F(ExtractFromMovieTest, MissingMovieThrowsWithItsPathAsGiven) {
+    const std::string missing = folder / "absent.mov";
+    try {
+        ExtractFromMovie(missing, kBoth, reporter, folder.Path().string());
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+        EXPECT_EQ(e.GetErrorMessage(), missing + " was not found.");
+    }
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+#ifndef _WIN32
+
+namespace {
+
+int OpenDescriptorCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(ExtractFromMovieTest, UnreadableExistingFileIsNotTruncated) {
+    const TestMovie movie = MakeMovie(1);
+    movie.WriteTo(moviePath);
+    const Bytes precious = {'k', 'e', 'e', 'p'};
+    WriteFile(folder / "b.jpg", precious);
+    ::chmod((folder / "b.jpg").c_str(), 0200);
+    ::chmod(folder.Path().c_str(), 0777);
+
+    const std::string result = RunUnprivileged([&]() -> std::string {
+        if (::access((folder / "b.jpg").c_str(), R_OK) == 0) {
+            return "b.jpg is still readable";
+        }
+        RecordingReporter quiet;
+        ExtractFromMovie(moviePath, kPicturesOnly, quiet, folder.Path().string());
+        return "done";
+    });
+    ASSERT_EQ(result, "done");
+    ::chmod((folder / "b.jpg").c_str(), 0600);
+    EXPECT_EQ(ReadFile(folder / "b.jpg"), precious);
+    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.frames[0]);
+}
+
+TEST_F(ExtractFromMovieTest, FullDiskNamesTheOutputAndKeepsWhatWasWritten) {
+    // Frames of 4 KiB each; from pass 3 on a file may grow to 2 KiB only.
+    TestMovie movie;
+    for (int i = 0; i < 4; ++i) {
+        movie.frames.push_back(Frame(4096, static_cast<unsigned char>(i + 1)));
+        movie.sounds.push_back(Sound(16, 0x80));
+    }
+    movie.WriteTo(moviePath);
+    const std::string result = RunInChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const int before = OpenDescriptorCount();
+        RecordingReporter limiter;
+        limiter.onReport = [&](std::size_t index) {
+            if (index == 2) {
+                const rlimit small{2048, 2048};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+        };
+        try {
+            ExtractFromMovie(moviePath, kPicturesOnly, limiter, folder.Path().string());
+        } catch (const CFileException& e) {
+            const int after = OpenDescriptorCount();
+            if (after != before) {
+                return "descriptors open: " + std::to_string(after - before);
+            }
+            return e.GetErrorMessage();
+        }
+        return "no exception";
+    });
+    EXPECT_EQ(result, "Disk full while accessing " + (folder / "b_2.jpg") + ".");
+    EXPECT_EQ(ReadFile(folder / "b.jpg"), movie.frames[0]);
+    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.frames[1]);
+    const Bytes partial = ReadFile(folder / "b_2.jpg");
+    EXPECT_EQ(partial.size(), 2048u);
+    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), movie.frames[2].begin()));
+    EXPECT_FALSE(fs::exists(folder / "b_3.jpg"));
+}
+
+#endif

@@ -1,0 +1,188 @@
+#include "framework/File.h"
+
+#include "support/MovieBuilder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include "support/ChildProcess.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CFileException FailedOpen(const std::string& path, unsigned flags) {
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(path, flags, &error)) << path;
+    EXPECT_FALSE(file.IsOpen());
+    return error;
+}
+
+} // namespace
+
+TEST(File, FailedOpensGiveTheirCauseAndMessage) {
+    TempFolder folder;
+    WriteFile(folder / "held.mov", {1, 2, 3});
+    fs::create_directory(folder / "sub.mov");
+    CFile holder(folder / "held.mov", CFile::modeRead);
+
+    const struct {
+        std::string path;
+        unsigned flags;
+        CFileException::Cause cause;
+        std::string message;
+    } cases[] = {
+        {folder / "absent.mov", CFile::modeRead, CFileException::fileNotFound,
+         folder / "absent.mov" + " was not found."},
+        {folder / "absent.raw", CFile::modeWrite, CFileException::fileNotFound,
+         folder / "absent.raw" + " was not found."},
+        {folder / "no/such/folder.mov", CFile::modeRead, CFileException::badPath,
+         folder / "no/such/folder.mov" + " contains an invalid path."},
+        {folder / "sub.mov", CFile::modeRead, CFileException::accessDenied,
+         "Access to " + folder / "sub.mov" + " was denied."},
+        {folder / "held.mov", CFile::modeRead, CFileException::sharingViolation,
+         "A sharing violation occurred while accessing " + folder / "held.mov" + "."},
+        {folder / "held.mov", CFile::modeWrite, CFileException::sharingViolation,
+         "A sharing violation occurred while accessing " + folder / "held.mov" + "."},
+    };
+    for (const auto& c : cases) {
+        const CFileException error = FailedOpen(c.path, c.flags);
+        EXPECT_EQ(error.m_cause, c.cause) << c.path;
+        EXPECT_EQ(error.GetErrorMessage(), c.message);
+        EXPECT_EQ(error.m_strFileName, c.path);
+    }
+
+    // The throwing form carries the same.
+    try {
+        CFile thrown(folder / "absent.mov", CFile::modeRead);
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+        EXPECT_STREQ(e.what(), (folder / "absent.mov" + " was not found.").c_str());
+    }
+
+    // Once the holder lets go, the file opens again.
+    holder.Close();
+    CFile again;
+    EXPECT_TRUE(again.Open(folder / "held.mov", CFile::modeRead));
+}
+
+TEST(File, CreateNewNeverReplacesWhatExists) {
+    TempFolder folder;
+    WriteFile(folder / "taken", {7});
+    fs::create_directory(folder / "folder");
+
+    const struct {
+        std::string name;
+        CFile::CreateResult expected;
+    } cases[] = {
+        {"fresh", CFile::CreateResult::Created},
+        {"taken", CFile::CreateResult::NameTaken},
+        {"folder", CFile::CreateResult::NameTaken},
+        {"no/such/folder", CFile::CreateResult::Failed},
+    };
+    for (const auto& c : cases) {
+        CFile file;
+        EXPECT_EQ(file.CreateNew(folder / c.name), c.expected) << c.name;
+        EXPECT_EQ(file.IsOpen(), c.expected == CFile::CreateResult::Created) << c.name;
+    }
+    EXPECT_EQ(ReadFile(folder / "taken"), Bytes{7});
+}
+
+TEST(File, ReadsWritesAndSeeks) {
+    TempFolder folder;
+    const std::string path = folder / "data";
+    {
+        CFile out;
+        ASSERT_EQ(out.CreateNew(path), CFile::CreateResult::Created);
+        out.Write("abcdef", 6);
+        out.Write("", 0);
+        out.Close();
+    }
+    {
+        CFile append(path, CFile::modeWrite);
+        EXPECT_EQ(append.SeekToEnd(), 6u);
+        append.Write("gh", 2);
+        append.Close();
+    }
+    CFile in(path, CFile::modeRead);
+    EXPECT_EQ(in.GetLength(), 8u);
+    char buffer[16] = {};
+    EXPECT_EQ(in.Read(buffer, 4), 4u);
+    EXPECT_EQ(in.Seek(-4, CFile::current), 0u);
+    EXPECT_EQ(in.Read(buffer, sizeof buffer), 8u); // fewer at the end
+    EXPECT_EQ(std::string(buffer, 8), "abcdefgh");
+    EXPECT_EQ(in.Read(buffer, sizeof buffer), 0u);
+    try {
+        in.Seek(-100, CFile::current);
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::badSeek);
+        EXPECT_EQ(e.GetErrorMessage(), "Seek failed on " + path);
+    }
+}
+
+#ifndef _WIN32
+
+TEST(File, LinksUnderOutputNamesAreNeverWrittenThrough) {
+    TempFolder folder;
+    WriteFile(folder / "target", {1, 2});
+    fs::create_symlink(folder / "target", folder / "link.raw");
+    fs::create_symlink(folder / "absent", folder / "dangling.jpg");
+
+    CFile file;
+    EXPECT_FALSE(file.Open(folder / "link.raw", CFile::modeWrite));
+    EXPECT_EQ(file.CreateNew(folder / "link.raw"), CFile::CreateResult::NameTaken);
+    EXPECT_EQ(file.CreateNew(folder / "dangling.jpg"), CFile::CreateResult::NameTaken);
+    EXPECT_EQ(ReadFile(folder / "target"), (Bytes{1, 2}));
+    EXPECT_FALSE(fs::exists(folder / "absent"));
+}
+
+TEST(File, RefusedAccessForAnUnprivilegedUser) {
+    TempFolder folder;
+    WriteFile(folder / "private.mov", {1});
+    ::chmod((folder / "private.mov").c_str(), 0600);
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string path = folder / "private.mov";
+    const std::string folderPath = folder.Path().string();
+
+    const std::string result = RunUnprivileged([&]() -> std::string {
+        if (::access(path.c_str(), R_OK) == 0) {
+            return "the file is still readable";
+        }
+        std::string out;
+        CFileException error;
+        CFile file;
+        if (!file.Open(path, CFile::modeRead, &error)) {
+            out += error.GetErrorMessage() + "\n";
+        }
+        // A folder where nothing can be made.
+        out += file.CreateNew(folderPath + "/new.jpg") == CFile::CreateResult::Failed ? "failed"
+                                                                                      : "made";
+        return out;
+    });
+    EXPECT_EQ(result, "Access to " + path + " was denied.\nfailed");
+}
+
+TEST(File, LockHeldByAnotherProcess) {
+    TempFolder folder;
+    const std::string path = folder / "movie.mov";
+    WriteFile(path, {1});
+    CFile holder(path, CFile::modeRead);
+    const std::string result = RunInChild([&]() -> std::string {
+        CFile file;
+        CFileException error;
+        return file.Open(path, CFile::modeRead, &error) ? "opened" : error.GetErrorMessage();
+    });
+    EXPECT_EQ(result, "A sharing violation occurred while accessing " + path + ".");
+}
+
+#endif

@@ -1,0 +1,184 @@
+#include "engine/FrameSplitter.h"
+
+#include "support/MovieBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct Walk {
+    std::vector<int> percents;
+    std::vector<std::int64_t> passNumbers;
+    std::vector<FrameRanges> ranges;
+};
+
+// Drives the splitter the way the job does: report, then pass.
+Walk WalkOver(const Bytes& data) {
+    Walk walk;
+    FrameSplitter splitter(data.data(), static_cast<std::int64_t>(data.size()));
+    while (splitter.HasMore()) {
+        walk.percents.push_back(splitter.ProgressPercent());
+        walk.passNumbers.push_back(splitter.PassNumber());
+        const auto ranges = splitter.NextPass();
+        if (!ranges) {
+            break;
+        }
+        walk.ranges.push_back(*ranges);
+    }
+    return walk;
+}
+
+// The walk searched literally, every pattern from its own start position:
+// the model the fast walk must match exactly.
+Walk LiteralWalk(const Bytes& data) {
+    const auto count = static_cast<std::int64_t>(data.size());
+    const auto find = [&](const Bytes& pattern, std::int64_t from) {
+        for (std::int64_t i = from; i + static_cast<std::int64_t>(pattern.size()) <= count; ++i) {
+            if (std::equal(pattern.begin(), pattern.end(), data.begin() + i)) {
+                return i;
+            }
+        }
+        return count + 1;
+    };
+    const Bytes startMarker = {0xFF, 0xD8, 0xFF};
+    const Bytes endMarker = {0xFF, 0xD9};
+    Walk walk;
+    std::int64_t p = 0;
+    std::int64_t e = 0;
+    while (e < count) {
+        walk.percents.push_back(static_cast<int>(100.0 * static_cast<double>(e) / count));
+        walk.passNumbers.push_back(static_cast<std::int64_t>(walk.ranges.size()) + 1);
+        const std::int64_t s = find(startMarker, p);
+        e = find(endMarker, p + 1);
+        if (s == count + 1 || e == count + 1) {
+            break;
+        }
+        const std::int64_t n = find(startMarker, p + 1);
+        walk.ranges.push_back({{s, e + 2}, {e + 2, n == count + 1 ? count : n}});
+        p = n;
+    }
+    return walk;
+}
+
+} // namespace
+
+void PrintTo(const FrameRanges& r, std::ostream* os) {
+    *os << "{[" << r.Picture.Start << "," << r.Picture.End << ") [" << r.Sound.Start << ","
+        << r.Sound.End << ")}";
+}
+
+TEST(FrameSplitter, WalksTheCasesOfUnusualData) {
+    const Bytes f1 = Frame(4, 0x01); // 10 bytes
+    const Bytes f2 = Frame(2, 0x02); // 8 bytes
+    const Bytes s1 = Sound(5, 0x80);
+    const Bytes s2 = Sound(7, 0x81);
+    const struct {
+        const char* name;
+        Bytes data;
+        std::vector<FrameRanges> ranges;
+        std::vector<int> percents;
+    } cases[] = {
+        {"typical two frames",
+         Concat({f1, s1, f2, s2}),
+         {{{0, 10}, {10, 15}}, {{15, 23}, {23, 30}}},
+         {0, 26, 70}},
+        {"three leading bytes: first frame twice",
+         Concat({Sound(3, 0x7F), f1, s1}),
+         {{{3, 13}, {13, 3}}, {{3, 13}, {13, 18}}},
+         {0, 61, 61}},
+        {"end marker before the first frame",
+         Concat({{0x00, 0xFF, 0xD9, 0x05}, f1, s1}),
+         {{{4, 3}, {3, 4}}, {{4, 14}, {14, 19}}},
+         {0, 5, 63}},
+        {"embedded start marker",
+         Concat({{0xFF, 0xD8, 0xFF, 0xE0, 0x09}, f1, s1}),
+         {{{0, 15}, {15, 5}}, {{5, 15}, {15, 20}}},
+         {0, 65, 65}},
+        {"end marker missing in the last frame",
+         Concat({f1, s1, {0xFF, 0xD8, 0xFF, 0x00}}),
+         {{{0, 10}, {10, 15}}},
+         {0, 42}},
+        {"frames back to back",
+         Concat({f1, f2}),
+         {{{0, 10}, {10, 10}}, {{10, 18}, {18, 18}}},
+         {0, 44, 88}},
+        {"markers cut by the end",
+         Concat({f1, {0x00, 0xFF, 0xD8}}),
+         {{{0, 10}, {10, 13}}},
+         {0, 61}},
+        {"FF D8 without FF behind", {0xFF, 0xD8, 0x00, 0xFF, 0xD9}, {}, {0}},
+        {"no end marker", {0xFF, 0xD8, 0xFF, 0x00, 0x00}, {}, {0}},
+        {"empty data", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Walk walk = WalkOver(c.data);
+        EXPECT_EQ(walk.ranges, c.ranges);
+        EXPECT_EQ(walk.percents, c.percents);
+        ASSERT_EQ(walk.passNumbers.size(), c.percents.size());
+        for (std::size_t i = 0; i < walk.passNumbers.size(); ++i) {
+            EXPECT_EQ(walk.passNumbers[i], static_cast<std::int64_t>(i) + 1);
+        }
+    }
+}
+
+TEST(FrameSplitter, MatchesTheLiteralWalkOnMarkerDenseData) {
+    // Payloads drawn from the marker bytes exercise every pairing of start and
+    // end markers, including those where the previous end marker is reused.
+    std::mt19937 random(1234);
+    const unsigned char alphabet[] = {0xFF, 0xD8, 0xD9, 0x00};
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::uniform_int_distribution<int> size(0, 80);
+    for (int round = 0; round < 5000; ++round) {
+        Bytes data(static_cast<std::size_t>(size(random)));
+        for (auto& byte : data) {
+            byte = alphabet[pick(random)];
+        }
+        const Walk fast = WalkOver(data);
+        const Walk literal = LiteralWalk(data);
+        ASSERT_EQ(fast.ranges, literal.ranges) << "round " << round;
+        ASSERT_EQ(fast.percents, literal.percents) << "round " << round;
+    }
+}
+
+TEST(FrameSplitter, RunOfStartMarkersBeforeOneEndMarker) {
+    // Searched literally this payload rescans the distant end marker from
+    // every start marker; the ranges must still be the literal ones.
+    constexpr int kMarkers = 20000;
+    Bytes data;
+    for (int i = 0; i < kMarkers; ++i) {
+        data.insert(data.end(), {0xFF, 0xD8, 0xFF});
+    }
+    data.insert(data.end(), {0xFF, 0xD9});
+    const std::int64_t end = 3 * kMarkers;
+
+    const Walk walk = WalkOver(data);
+    ASSERT_EQ(walk.ranges.size(), static_cast<std::size_t>(kMarkers));
+    for (int k = 0; k < kMarkers; ++k) {
+        const std::int64_t next = k + 1 < kMarkers ? 3 * (k + 1) : end + 2;
+        ASSERT_EQ(walk.ranges[k].Picture, (ByteRange{3 * k, end + 2})) << k;
+        ASSERT_EQ(walk.ranges[k].Sound, (ByteRange{end + 2, next})) << k;
+    }
+    EXPECT_EQ(walk.passNumbers.back(), kMarkers + 1);
+}
+
+TEST(FrameSplitter, ProgressPercentTruncatesWithoutOverflow) {
+    const struct {
+        std::int64_t position;
+        std::int64_t count;
+        int expected;
+    } cases[] = {
+        {0, 1000, 0},
+        {9, 1000, 0},
+        {998, 1000, 99},
+        {299'999'998, 300'000'000, 99},
+        {21'474'837, 30'000'000, 71},       // 100 * E no longer fits in 32 bits
+        {2'147'483'653, 4'294'967'287, 50}, // positions beyond 2^31
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProgressPercent(c.position, c.count), c.expected)
+            << c.position << " of " << c.count;
+    }
+}
