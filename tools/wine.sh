@@ -41,7 +41,7 @@ ensure_display() {
     if ! alive "$pid" || [ -z "$number" ]; then
         rm -f "$state/xvfb.display"
         # -displayfd: Xvfb picks a free number and writes it once it accepts clients.
-        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
             3>"$state/xvfb.display" 9>&- </dev/null >"$state/xvfb.log" 2>&1 &
         echo $! >"$state/xvfb.pid"
         tries=0
