@@ -31,10 +31,9 @@ class StartButtonOnFailure {
     explicit StartButtonOnFailure(CWnd& dialog)
         : m_dialog(dialog), m_exceptions(std::uncaught_exceptions()) {}
     ~StartButtonOnFailure() {
+        // The plain calls: nothing here may throw.
         if (std::uncaught_exceptions() > m_exceptions) {
-            if (CWnd* button = m_dialog.GetDlgItem(IDOK)) {
-                button->EnableWindow(TRUE);
-            }
+            ::EnableWindow(::GetDlgItem(m_dialog.m_hWnd, IDOK), TRUE);
         }
     }
     StartButtonOnFailure(const StartButtonOnFailure&) = delete;
