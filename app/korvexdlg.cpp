@@ -157,7 +157,7 @@ void CKorvexDlg::OnBnClickedOk() {
         const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter);
 
         if (outcome == JobOutcome::NotCameraMovie) {
-            AfxMessageBox("It is not file of OLYMPUS FE-150!", MB_OK);
+            AfxMessageBox(kNotCameraMovieMessage, MB_OK);
             EnableStartButton(TRUE);
             return;
         }
