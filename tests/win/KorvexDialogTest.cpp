@@ -1,5 +1,6 @@
-// Korvex.exe as the user meets it: started on its own, its main dialog found
-// on screen and inspected from outside, then ended with the keyboard.
+// Korvex.exe as the user meets it: started on its own, its windows found on
+// screen, looked at and worked from outside (messages as the keyboard and the
+// mouse would send them), then ended.
 #include "WindowSearch.h"
 #include "framework/win/WideText.h"
 
