@@ -2,7 +2,6 @@
 // screen, looked at and worked from outside (messages as the keyboard and the
 // mouse would send them), then ended.
 #include "WindowSearch.h"
-#include "framework/win/WideText.h"
 
 #include <gtest/gtest.h>
 
