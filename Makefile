@@ -59,11 +59,12 @@ windows: deps-windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
-# Wine's server and our Xvfb are ended whatever the tests gave.
+# The Windows tests always run on a private Xvfb, away from the user's
+# desktop; Wine's server and that Xvfb are ended whatever the tests gave.
 test: build windows deps-wine
 	ctest --preset $(PRESET) -j2
-	@$(WINE) init $(WINE_STATE)
-	@status=0; ctest --preset windows -j2 || status=$$?; \
+	@env -u DISPLAY $(WINE) init $(WINE_STATE)
+	@status=0; env -u DISPLAY ctest --preset windows -j2 || status=$$?; \
 	$(WINE) stop $(WINE_STATE); exit $$status
 
 ifeq ($(OS),Windows_NT)
@@ -75,17 +76,16 @@ run: windows deps-wine
 	$(WINE) stop $(WINE_STATE); exit $$status
 endif
 
-# Wine draws the window frame itself in a virtual desktop, so the picture
-# shows the caption and icon without any window manager.
+# On the private Xvfb the program runs in a Wine desktop of 1280 x 1024,
+# which draws the window frame itself; the dialog is centred in it.
 screenshot: windows deps-wine
 	$(call install_missing,$(SCREENSHOT_PACKAGES))
 	@$(WINE) stop $(WINE_STATE)
 	@env -u DISPLAY $(WINE) init $(WINE_STATE)
-	@display=:$$(cat $(WINE_STATE)/xvfb.display); \
-	env DISPLAY=$$display $(WINE) run $(WINE_STATE) explorer /desktop=Korvex,720x200 $(KORVEX_EXE) & \
-	sleep 8; \
-	DISPLAY=$$display xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left 0 -top 0 -width 720 -height 200 \
-		| pnmtopng > docs/korvex-dialog.png; \
+	@env -u DISPLAY $(WINE) run $(WINE_STATE) $(KORVEX_EXE) & \
+	sleep 5; \
+	DISPLAY=:$$(cat $(WINE_STATE)/xvfb.display) xwd -root -silent | xwdtopnm 2>/dev/null \
+		| pnmcut -left 320 -top 442 -width 640 -height 140 | pnmtopng > docs/korvex-dialog.png; \
 	$(WINE) stop $(WINE_STATE); wait
 	@echo "wrote docs/korvex-dialog.png"
 

@@ -31,10 +31,9 @@ class StartButtonOnFailure {
     explicit StartButtonOnFailure(CWnd& dialog)
         : m_dialog(dialog), m_exceptions(std::uncaught_exceptions()) {}
     ~StartButtonOnFailure() {
+        // The plain calls: nothing here may throw.
         if (std::uncaught_exceptions() > m_exceptions) {
-            if (CWnd* button = m_dialog.GetDlgItem(IDOK)) {
-                button->EnableWindow(TRUE);
-            }
+            ::EnableWindow(::GetDlgItem(m_dialog.m_hWnd, IDOK), TRUE);
         }
     }
     StartButtonOnFailure(const StartButtonOnFailure&) = delete;
@@ -158,7 +157,7 @@ void CKorvexDlg::OnBnClickedOk() {
         const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter);
 
         if (outcome == JobOutcome::NotCameraMovie) {
-            AfxMessageBox("It is not file of OLYMPUS FE-150!", MB_OK);
+            AfxMessageBox(kNotCameraMovieMessage, MB_OK);
             EnableStartButton(TRUE);
             return;
         }

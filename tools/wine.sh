@@ -31,15 +31,17 @@ alive() {
 
 # Starts Xvfb on a free display number unless ours still runs; sets DISPLAY.
 ensure_display() {
+    started_xvfb=
     if [ -n "${DISPLAY:-}" ]; then
         return
     fi
+    started_xvfb=yes
     pid=$(cat "$state/xvfb.pid" 2>/dev/null || true)
     number=$(cat "$state/xvfb.display" 2>/dev/null || true)
     if ! alive "$pid" || [ -z "$number" ]; then
         rm -f "$state/xvfb.display"
         # -displayfd: Xvfb picks a free number and writes it once it accepts clients.
-        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
             3>"$state/xvfb.display" 9>&- </dev/null >"$state/xvfb.log" 2>&1 &
         echo $! >"$state/xvfb.pid"
         tries=0
@@ -73,12 +75,36 @@ ensure_prefix() {
     done
 }
 
+# On our own Xvfb there is no window manager, and Wine would wait for one
+# (two seconds each time a window is hidden): there the programs run in a
+# Wine desktop of their own, which also draws their frames. On the user's
+# display they get ordinary windows.
+ensure_desktop() {
+    wanted=host
+    if [ -n "${started_xvfb:-}" ]; then
+        wanted=virtual
+    fi
+    if [ "$(cat "$state/desktop" 2>/dev/null || true)" = "$wanted" ]; then
+        return
+    fi
+    wineserver -k 9>&- 2>/dev/null || true
+    if [ $wanted = virtual ]; then
+        wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f 9>&- >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f 9>&- >/dev/null 2>&1
+    else
+        wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f 9>&- >/dev/null 2>&1 || true
+    fi
+    wineserver -w 9>&-
+    echo $wanted >"$state/desktop"
+}
+
 # Serialises the set-up: ctest starts several programs at once.
 ready() {
     exec 9>"$state/lock"
     flock 9
     ensure_display
     ensure_prefix
+    ensure_desktop
     exec 9>&-
 }
 

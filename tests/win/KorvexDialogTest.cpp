@@ -1,14 +1,20 @@
-// Korvex.exe as the user meets it: started on its own, its main dialog found
-// on screen and inspected from outside, then ended with the keyboard.
-#include "framework/win/WideText.h"
+// Korvex.exe as the user meets it: started on its own, its windows found on
+// screen, looked at and worked from outside (messages as the keyboard and the
+// mouse would send them), then ended.
+#include "WindowSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dlgs.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,52 +29,6 @@ std::wstring ProgramBesideUs(const wchar_t* name) {
     std::wstring folder(path.data(), length);
     folder.erase(folder.find_last_of(L"\\/") + 1);
     return folder + name;
-}
-
-std::string TextOf(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    return Narrow(text);
-}
-
-std::string ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return Narrow(name);
-}
-
-// The non-empty texts of a window's children.
-std::vector<std::string> TextsOf(HWND parent) {
-    std::vector<std::string> texts;
-    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        if (std::string text = TextOf(child); !text.empty()) {
-            texts.push_back(text);
-        }
-    }
-    return texts;
-}
-
-// The visible top-level windows of a process with the given class.
-std::vector<HWND> WindowsOf(DWORD processId, const char* className) {
-    struct Search {
-        DWORD ProcessId;
-        std::string ClassName;
-        std::vector<HWND> Found;
-    } search{processId, className, {}};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s.ProcessId && IsWindowVisible(window) && ClassOf(window) == s.ClassName) {
-                s.Found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.Found;
 }
 
 // Korvex.exe, ended by force if a test leaves it running.
@@ -99,29 +59,9 @@ class Korvex {
 
     bool Started() const { return m_started; }
 
-    // The first window of the class and caption, other than except, that
-    // appears; null when none comes.
     HWND WaitForWindow(const char* className, const std::string& caption,
                        HWND except = nullptr) const {
-        for (DWORD waited = 0; waited < kWaitMilliseconds; waited += 50) {
-            for (HWND window : WindowsOf(m_process.dwProcessId, className)) {
-                if (window != except && TextOf(window) == caption) {
-                    return window;
-                }
-            }
-            Sleep(50);
-        }
-        return nullptr;
-    }
-
-    bool WaitUntilGone(HWND window) const {
-        for (DWORD waited = 0; waited < kWaitMilliseconds; waited += 50) {
-            if (!IsWindow(window) || !IsWindowVisible(window)) {
-                return true;
-            }
-            Sleep(50);
-        }
-        return false;
+        return ::WaitForWindow(m_process.dwProcessId, className, caption, except);
     }
 
     // The program's exit code once it has ended, or STILL_ACTIVE.
@@ -227,17 +167,134 @@ TEST(KorvexDialog, RefusesToStartWithoutATaskInABoxCaptionedWithItsName) {
     const HWND box = korvex.WaitForWindow("#32770", "Korvex", dialog);
     ASSERT_NE(box, nullptr) << "no message box appeared";
     EXPECT_EQ(GetWindow(box, GW_OWNER), dialog);
-    std::vector<std::string> texts = TextsOf(box);
-    std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Choose task!", "OK"}));
+    EXPECT_EQ(TextsOf(box), (std::vector<std::string>{"Choose task!", "OK"}));
     EXPECT_FALSE(IsWindowEnabled(dialog)) << "the box is not modal to the dialog";
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(korvex.WaitUntilGone(box));
+    ASSERT_TRUE(WaitUntilGone(box));
     EXPECT_TRUE(IsWindowEnabled(dialog));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kStart)));
     EXPECT_EQ(SendMessageW(getSound, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     PostMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(korvex.WaitForExit(), 0u);
+}
+
+TEST(KorvexDialog, AboutCommandShowsTheAboutBoxCentredOverTheDialog) {
+    Korvex korvex;
+    ASSERT_TRUE(korvex.Started());
+    const HWND dialog = korvex.WaitForWindow("#32770", "Korvex");
+    ASSERT_NE(dialog, nullptr);
+
+    // The system menu's About item; the low four bits are the system's.
+    PostMessageW(dialog, WM_SYSCOMMAND, 0x0010 | 0x3, 0);
+    const HWND about = korvex.WaitForWindow("#32770", "About Korvex");
+    ASSERT_NE(about, nullptr) << "no About box appeared";
+    EXPECT_EQ(GetWindow(about, GW_OWNER), dialog);
+    EXPECT_FALSE(IsWindowEnabled(dialog));
+    EXPECT_EQ(TextsOf(about), (std::vector<std::string>{"Korvex Version 1.0", "OK"}));
+    // The icon control names its icon by ordinal: FFFF, then the id.
+    const HWND icon = FindWindowExW(about, nullptr, L"Static", nullptr);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(IsIconStatic(icon));
+    wchar_t reference[3] = {};
+    GetWindowTextW(icon, reference, 3);
+    EXPECT_EQ(reference[0], 0xFFFF);
+    EXPECT_EQ(reference[1], 128);
+
+    RECT outer{};
+    GetWindowRect(dialog, &outer);
+    RECT inner{};
+    GetWindowRect(about, &inner);
+    EXPECT_NEAR((inner.left + inner.right) / 2, (outer.left + outer.right) / 2, 1);
+    EXPECT_NEAR((inner.top + inner.bottom) / 2, (outer.top + outer.bottom) / 2, 1);
+
+    PressKey(GetDlgItem(about, IDOK), VK_ESCAPE);
+    ASSERT_TRUE(WaitUntilGone(about));
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(korvex.WaitForExit(), 0u);
+}
+
+namespace {
+
+void AppendBigEndian(std::string& bytes, std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// A camera movie whose media payload holds two frames, each followed by sound.
+std::string TwoFrameMovie(const std::string& payload) {
+    std::string movie;
+    AppendBigEndian(movie, 20, 4);  // preview atom: size 20
+    movie += "pnot";                // preview atom: type
+    movie += std::string(12, '\0'); // preview atom: date, version, type, index
+    movie += std::string(74, '\0'); // first fixed block up to V
+    AppendBigEndian(movie, 155, 2); // V = 155: no variable block
+    movie += std::string(68, '\0'); // rest of the first fixed block
+    movie += std::string(86, '\0'); // second fixed block
+    movie += std::string(7, '\0');  // third fixed block
+    AppendBigEndian(movie, static_cast<std::uint32_t>(payload.size() + 8), 4); // media atom size
+    movie += "mdat";                                                           // media atom type
+    return movie + payload;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace
+
+TEST(KorvexDialog, TakesAMovieChosenInTheFileDialogApartBesideIt) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("korvex-run-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string frame1("\xFF\xD8\xFF\xE0"
+                             "frame1\xFF\xD9",
+                             12);
+    const std::string frame2("\xFF\xD8\xFF\xDB"
+                             "frame2\xFF\xD9",
+                             12);
+    std::ofstream(folder / "P1010001.MOV", std::ios::binary)
+        << TwoFrameMovie(frame1 + "sound1" + frame2 + "sound2");
+
+    // Started in another folder: the outputs must still land beside the movie.
+    Korvex korvex;
+    ASSERT_TRUE(korvex.Started());
+    const HWND dialog = korvex.WaitForWindow("#32770", "Korvex");
+    ASSERT_NE(dialog, nullptr);
+    SendMessageW(GetDlgItem(dialog, kGetPictures), BM_CLICK, 0, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+
+    const HWND open = korvex.WaitForWindow("#32770", "Open", dialog);
+    ASSERT_NE(open, nullptr) << "no open-file dialog appeared";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kStart)));
+    // The file name box of the Explorer-style dialog, then its Open button.
+    const HWND name = GetDlgItem(open, cmb13);
+    ASSERT_NE(name, nullptr);
+    const std::wstring path = (folder / "P1010001.MOV").wstring();
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntilGone(open));
+
+    const HWND status = GetDlgItem(dialog, kStatus);
+    for (int waited = 0; waited < 60000 && TextOf(status) != "Done"; waited += 50) {
+        Sleep(50);
+    }
+    EXPECT_EQ(TextOf(status), "Done");
+    EXPECT_EQ(SendMessageW(GetDlgItem(dialog, kProgress), PBM_GETPOS, 0, 0), 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kStart)));
+
+    EXPECT_EQ(ReadFile(folder / "P1010001.jpg"), frame1);
+    EXPECT_EQ(ReadFile(folder / "P1010001_1.jpg"), frame2);
+    EXPECT_EQ(ReadFile(folder / "P1010001.raw"), "sound1sound2");
+
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(korvex.WaitForExit(), 0u);
+    fs::remove_all(folder);
 }
