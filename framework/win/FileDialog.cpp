@@ -3,14 +3,76 @@
 #include "WideText.h"
 #include "WinApp.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cwchar>
+
+namespace {
+
+// Characters that a multiple selection takes in the name buffer: the folder,
+// each name, every one ended by a 0, and one more 0. Zero for a single name,
+// which the system measures against the buffer itself. The names are those of
+// the file-name field, each standing in quotes.
+std::size_t MultipleSelectionSize(HWND dialog) {
+    const auto specSize = SendMessageW(dialog, CDM_GETSPEC, 0, 0);
+    if (specSize <= 0) {
+        return 0;
+    }
+    std::wstring spec(static_cast<std::size_t>(specSize), L'\0');
+    SendMessageW(dialog, CDM_GETSPEC, spec.size(), reinterpret_cast<LPARAM>(spec.data()));
+    spec.resize(std::wcslen(spec.c_str()));
+
+    std::size_t names = 0;
+    std::size_t size = 1; // the 0 after the last name
+    for (auto open = spec.find(L'"'); open != std::wstring::npos;) {
+        const auto close = spec.find(L'"', open + 1);
+        // An unclosed quote runs to the end, its terminator counted in.
+        const auto end = close != std::wstring::npos ? close : spec.size() + 1;
+        size += end - open - 1 + 1;
+        ++names;
+        open = close != std::wstring::npos ? spec.find(L'"', close + 1) : close;
+    }
+    if (names < 2) {
+        return 0;
+    }
+    const auto folderSize = SendMessageW(dialog, CDM_GETFOLDERPATH, 0, 0);
+    return static_cast<std::size_t>(folderSize > 0 ? folderSize : MAX_PATH) + size;
+}
+
+// Watches the file dialog's Open command. Wine's dialog copies a multiple
+// selection into the name buffer without measuring it first, running past the
+// end of a buffer that is too small; such a selection ends the dialog here
+// before it is copied, as a failure, which is what Windows makes of it.
+LRESULT CALLBACK GuardNameBuffer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR id, DWORD_PTR nameBufferSize) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK &&
+        MultipleSelectionSize(dialog) > nameBufferSize) {
+        return DefSubclassProc(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(dialog, GuardNameBuffer, id);
+    }
+    return DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+// The Explorer-style hook: its dialog is a child of the file dialog.
+UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+        SetWindowSubclass(GetParent(child), GuardNameBuffer, 0, ofn->nMaxFile);
+    }
+    return 0;
+}
+
+} // namespace
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName,
                          DWORD flags, const char* filter, CWnd* parent)
     : m_openFileDialog(openFileDialog), m_fileName(MAX_PATH, L'\0'), m_pParentWnd(parent) {
     m_ofn.lStructSize = sizeof m_ofn;
-    m_ofn.Flags = flags | OFN_EXPLORER;
+    m_ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLEHOOK;
+    m_ofn.lpfnHook = FileDialogHook;
     if (defaultExtension != nullptr) {
         m_defaultExtension = Widen(defaultExtension);
         if (!m_defaultExtension.empty() && m_defaultExtension.front() == L'.') {

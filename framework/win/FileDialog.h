@@ -16,7 +16,9 @@ using POSITION = const wchar_t*;
 // The common open (or save) file dialog, Explorer style.
 //
 // m_ofn may be changed between construction and DoModal, above all to install
-// a larger name buffer (lpstrFile, nMaxFile) for a multiple selection.
+// a larger name buffer (lpstrFile, nMaxFile) for a multiple selection. Its
+// hook (OFN_ENABLEHOOK, lpfnHook) is the framework's: it keeps a selection
+// from running past the end of the name buffer.
 class CFileDialog {
   public:
     // defaultExtension: appended to a typed name without extension; a leading

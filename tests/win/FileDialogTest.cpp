@@ -23,7 +23,8 @@ std::vector<std::string> AllPaths(const CFileDialog& dialog) {
 
 TEST(FileDialog, SettingsReachTheSystemInItsForm) {
     CFileDialog dialog(TRUE, ".txt", nullptr, kFlags, "MovFile (*.mov) | *.mov; |All (*.*) |*.*||");
-    EXPECT_EQ(dialog.m_ofn.Flags, kFlags | OFN_EXPLORER); // no hook: none is installed
+    EXPECT_EQ(dialog.m_ofn.Flags, kFlags | OFN_EXPLORER | OFN_ENABLEHOOK);
+    EXPECT_NE(dialog.m_ofn.lpfnHook, nullptr);
     EXPECT_EQ(std::wstring(dialog.m_ofn.lpstrDefExt), L"txt");
     const wchar_t expectedFilter[] = L"MovFile (*.mov) \0 *.mov; \0All (*.*) \0*.*\0";
     EXPECT_EQ(std::wstring(dialog.m_ofn.lpstrFilter, sizeof expectedFilter / sizeof(wchar_t)),
