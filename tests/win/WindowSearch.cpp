@@ -14,13 +14,28 @@ constexpr DWORD kPollMilliseconds = 50;
 
 std::string TextOf(HWND window) {
     // Asked of the window itself: GetWindowText gives only the caption of
-    // another process's windows, never the text of its controls.
-    const auto length = static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-    std::wstring text(length + 1, L'\0');
-    const auto copied = static_cast<std::size_t>(
-        SendMessageW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
-    text.resize(std::min(copied, length));
-    return Narrow(text);
+    // another process's windows, never the text of its controls. The text may
+    // grow between two questions, as the status does from frame to frame, so
+    // it is asked again with more room while the answer fills the room; and a
+    // program that stops answering gives an empty text, not a test that hangs.
+    const auto ask = [window](UINT message, WPARAM wParam, LPARAM lParam) -> std::size_t {
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kWaitMilliseconds,
+                                &answer) == 0) {
+            return 0;
+        }
+        return static_cast<std::size_t>(answer);
+    };
+    std::size_t room = ask(WM_GETTEXTLENGTH, 0, 0) + 64;
+    for (;;) {
+        std::wstring text(room, L'\0');
+        const std::size_t copied = ask(WM_GETTEXT, room, reinterpret_cast<LPARAM>(text.data()));
+        if (copied + 1 < room) {
+            text.resize(copied);
+            return Narrow(text);
+        }
+        room *= 2;
+    }
 }
 
 std::string ClassOf(HWND window) {
