@@ -198,9 +198,11 @@ class KorvexEndToEnd : public testing::Test {
     }
 
     // Presses the start button and, in the file dialog, enters a movie's
-    // full path, or goes to movies/ and enters names there, quoted.
-    void ChoosePath(const fs::path& path) { Choose(path.wstring(), false); }
-    void ChooseNames(const std::vector<std::string>& names) { Choose(Quoted(names), true); }
+    // full path, or goes to movies/ and enters names there, quoted: typed,
+    // or pasted when there are many.
+    void ChoosePath(const fs::path& path) { Choose(path.wstring(), false, false); }
+    void ChooseNames(const std::vector<std::string>& names) { Choose(Quoted(names), true, false); }
+    void PasteNames(const std::vector<std::string>& names) { Choose(Quoted(names), true, true); }
 
     // Waits for a box captioned "Korvex" and reads it; the icon by its name.
     void WaitForBox(HWND& box, BoxView& view, std::string& icon) {
@@ -225,7 +227,7 @@ class KorvexEndToEnd : public testing::Test {
     std::optional<RunningKorvex> m_korvex;
 
   private:
-    void Choose(const std::wstring& text, bool inMovies) {
+    void Choose(const std::wstring& text, bool inMovies, bool pasted) {
         Click(m_korvex->Control(kStartButton));
         const HWND fileDialog = m_korvex->WaitForFileDialog();
         ASSERT_NE(fileDialog, nullptr) << "no file dialog appeared";
@@ -233,7 +235,8 @@ class KorvexEndToEnd : public testing::Test {
         if (inMovies) {
             ASSERT_TRUE(view.GoTo(m_movies)) << "the file dialog did not go to movies/";
         }
-        ASSERT_TRUE(view.Enter(text)) << "the file-name field did not take the names";
+        ASSERT_TRUE(pasted ? view.Paste(text) : view.Enter(text))
+            << "the file-name field did not take the names";
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(fileDialog); }))
             << "the file dialog stayed open";
     }
@@ -433,6 +436,47 @@ TEST_F(KorvexEndToEnd, MoviesTakenInTheOrderOfTheDialogsResult) {
     EXPECT_EQ(Differences(FilesIn(m_movies, names),
                           OutputsOf("scene", {&clip, &take, &brief}, true, true)),
               "");
+}
+
+// The file dialog's result holds the folder and every name, each ended by a
+// 0, and one more 0; 2562 characters at most. A selection that needs more is
+// dropped like a cancel; one that fits is taken whole.
+TEST_F(KorvexEndToEnd, SelectionsUpToTheNameBufferAreTaken) {
+    const PreparedMovie clip = PreparedMovie::Load("clip");
+    // count names of one length whose result needs about size characters.
+    const auto longNames = [&](int count, int size) {
+        const int folder = static_cast<int>(m_movies.wstring().size());
+        const int length = (size - folder - 2) / count - 1;
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            const std::string head = "take-" + std::to_string(10 + i) + "-";
+            names.push_back(head + std::string(length - head.size() - 4, 'x') + ".mov");
+        }
+        return names;
+    };
+    const std::vector<std::string> tooMany = longNames(20, 2800);
+    const std::vector<std::string> fitting = longNames(16, 2300);
+    for (const std::string& name : fitting) {
+        ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, name));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+
+    ASSERT_NO_FATAL_FAILURE(PasteNames(tooMany));
+    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled(); }));
+    ASSERT_TRUE(korvex.Settle());
+    EXPECT_TRUE(korvex.OtherWindows().empty()) << "a box followed the overlong selection";
+    EXPECT_EQ(korvex.Status(), "");
+    EXPECT_EQ(Differences(FilesIn(m_movies, fitting), {}), "");
+
+    ASSERT_NO_FATAL_FAILURE(PasteNames(fitting));
+    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled() && korvex.Status() == "Done"; }))
+        << "the run did not end with Done; status: " << korvex.Status();
+    std::map<std::string, Bytes> outputs;
+    for (const std::string& name : fitting) {
+        outputs.merge(OutputsOf(name.substr(0, name.size() - 4), {&clip}, false, true));
+    }
+    EXPECT_EQ(Differences(FilesIn(m_movies, fitting), outputs), "");
 }
 
 // Three movies, the second of which ends the run with a box: the first is

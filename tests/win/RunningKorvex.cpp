@@ -1,5 +1,7 @@
 #include "RunningKorvex.h"
 
+#include "WindowSearch.h"
+
 #include "framework/win/WideText.h"
 
 #include <commctrl.h>
@@ -32,11 +34,6 @@ std::vector<HWND> TopWindowsOf(DWORD processId) {
     return search.Found;
 }
 
-bool IsIconControl(HWND window) {
-    return ClassOf(window) == "Static" &&
-           (GetWindowLongW(window, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
-}
-
 } // namespace
 
 std::wstring KorvexPath() {
@@ -55,7 +52,7 @@ BoxView ReadBox(HWND box) {
         if (!IsWindowVisible(child)) {
             continue;
         }
-        if (IsIconControl(child)) {
+        if (IsIconStatic(child)) {
             view.IconControl = child;
         } else if (ClassOf(child) == "Button") {
             view.Buttons.push_back(TextOf(child));
@@ -139,7 +136,7 @@ HWND RunningKorvex::Focused() const {
 
 int RunningKorvex::FocusedId() const {
     const HWND focused = Focused();
-    return focused != nullptr && GetParent(focused) == m_dialog ? IdOf(focused) : 0;
+    return focused != nullptr && GetParent(focused) == m_dialog ? GetDlgCtrlID(focused) : 0;
 }
 
 std::vector<HWND> RunningKorvex::OtherWindows() const {
@@ -152,18 +149,8 @@ std::vector<HWND> RunningKorvex::OtherWindows() const {
     return others;
 }
 
-HWND RunningKorvex::WaitForWindow(const std::string& caption, HWND except) const {
-    HWND found = nullptr;
-    WaitUntil([&] {
-        for (HWND window : OtherWindows()) {
-            if (window != except && TextOf(window) == caption) {
-                found = window;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
+HWND RunningKorvex::WaitForWindow(const std::string& caption) const {
+    return ::WaitForWindow(m_process.dwProcessId, "#32770", caption, m_dialog);
 }
 
 HWND RunningKorvex::WaitForFileDialog() const {
@@ -218,6 +205,19 @@ bool FileDialogView::Enter(const std::wstring& text) const {
     PostMessageW(field, EM_SETSEL, 0, -1);
     PostMessageW(field, WM_CLEAR, 0, 0);
     Type(field, text);
+    return Open(field, text);
+}
+
+bool FileDialogView::Paste(const std::wstring& text) const {
+    const HWND field = NameField();
+    if (field == nullptr) {
+        return false;
+    }
+    Ask(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    return Open(field, text);
+}
+
+bool FileDialogView::Open(HWND field, const std::wstring& text) const {
     if (!WaitUntil([&] { return TextOf(field) == Narrow(text); })) {
         return false;
     }

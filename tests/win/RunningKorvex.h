@@ -56,9 +56,9 @@ class RunningKorvex {
     // Visible top-level windows of the program other than its main dialog:
     // the file dialog, boxes, the About box.
     std::vector<HWND> OtherWindows() const;
-    // The first of OtherWindows() with that caption that is no exception;
-    // null when none appears before the deadline.
-    HWND WaitForWindow(const std::string& caption, HWND except = nullptr) const;
+    // The first dialog or box but the main dialog with that caption; null
+    // when none appears before the deadline.
+    HWND WaitForWindow(const std::string& caption) const;
     // The open-file dialog: the other window with a file-name field.
     HWND WaitForFileDialog() const;
 
@@ -88,10 +88,15 @@ class FileDialogView {
     // Empties the field, types text into it, waits until it shows that text
     // and presses Open. False when the field never showed it.
     bool Enter(const std::wstring& text) const;
+    // The same with text put into the field at once, as a paste does, or a
+    // selection of many files in the dialog's list.
+    bool Paste(const std::wstring& text) const;
     // Enters a folder's path and waits until the dialog shows its content.
     bool GoTo(const std::filesystem::path& folder) const;
     void Cancel() const;
 
   private:
+    bool Open(HWND field, const std::wstring& text) const;
+
     HWND m_dialog;
 };

@@ -1,9 +1,5 @@
 #include "UserActions.h"
 
-#include "framework/win/WideText.h"
-
-#include <algorithm>
-
 namespace {
 
 constexpr DWORD kPollMilliseconds = 10;
@@ -32,32 +28,6 @@ LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT fal
     return static_cast<LRESULT>(answer);
 }
 
-std::string TextOf(HWND window) {
-    // The text may grow between two questions, as the status does from pass
-    // to pass: asked again with more room while the answer fills it.
-    std::size_t room = static_cast<std::size_t>(Ask(window, WM_GETTEXTLENGTH)) + 64;
-    for (;;) {
-        std::wstring text(room, L'\0');
-        const auto copied = static_cast<std::size_t>(
-            Ask(window, WM_GETTEXT, room, reinterpret_cast<LPARAM>(text.data())));
-        if (copied + 1 < room) {
-            text.resize(copied);
-            return Narrow(text);
-        }
-        room *= 2;
-    }
-}
-
-std::string ClassOf(HWND window) {
-    wchar_t name[256] = {};
-    GetClassNameW(window, name, 256);
-    return Narrow(name);
-}
-
-int IdOf(HWND window) {
-    return GetDlgCtrlID(window);
-}
-
 std::vector<HWND> ChildrenOf(HWND parent) {
     std::vector<HWND> children;
     for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
@@ -65,18 +35,6 @@ std::vector<HWND> ChildrenOf(HWND parent) {
         children.push_back(child);
     }
     return children;
-}
-
-HWND FindDescendant(HWND parent, int id, const char* className) {
-    for (HWND child : ChildrenOf(parent)) {
-        if (IdOf(child) == id && ClassOf(child) == className) {
-            return child;
-        }
-        if (HWND found = FindDescendant(child, id, className)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 void Click(HWND button) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// What a person sees of another program's windows and does to them, in
-// window messages. Texts are UTF-8.
+// What a person does to another program's windows, in window messages, and
+// the waiting in between. What they see is in WindowSearch.h.
 
 // Long enough for a slow, loaded machine; a test that runs into it has failed.
 constexpr DWORD kDeadlineMilliseconds = 60000;
@@ -19,15 +19,8 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD deadline = kDeadlin
 // fallback when that thread does not take messages within the deadline.
 LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, LRESULT fallback = 0);
 
-// The window's text as it answers WM_GETTEXT: for another program's edit
-// field that is its content, which GetWindowText does not give.
-std::string TextOf(HWND window);
-std::string ClassOf(HWND window);
-int IdOf(HWND window);
 // The window's children, in the order of the system's list.
 std::vector<HWND> ChildrenOf(HWND parent);
-// The first child, at any depth, with that id and class; null when none.
-HWND FindDescendant(HWND parent, int id, const char* className);
 
 // Input is posted, never sent: what it sets off may run a modal loop, and the
 // one who pressed does not wait for it.
