@@ -66,9 +66,13 @@ BoxView ReadBox(HWND box) {
 RunningKorvex::RunningKorvex(const std::filesystem::path& currentFolder) {
     // In a job that ends it when the job's last handle closes: also when this
     // program ends without its destructors, killed by a test runner's timeout.
+    // Only Korvex.exe is in the job, not what it starts: Wine starts the
+    // desktop's own process from the first program that needs a window, and
+    // that one must outlive this Korvex.exe.
     m_job = CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     SetInformationJobObject(m_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     std::wstring commandLine = L"\"" + KorvexPath() + L"\"";
