@@ -89,6 +89,9 @@ RunningKorvex::RunningKorvex(const std::filesystem::path& currentFolder) {
 
     // The main dialog is the program's one window without an owner.
     WaitUntil([&] {
+        if (WaitForSingleObject(m_process.hProcess, 0) != WAIT_TIMEOUT) {
+            return true; // ended without one
+        }
         for (HWND window : TopWindowsOf(m_process.dwProcessId)) {
             if (ClassOf(window) == "#32770" && GetWindow(window, GW_OWNER) == nullptr) {
                 m_dialog = window;

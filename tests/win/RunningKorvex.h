@@ -28,9 +28,9 @@ struct BoxView {
 };
 BoxView ReadBox(HWND box);
 
-// Korvex.exe, the program that lies beside this one, started with CreateProcessW
-// and seen from outside. Ended by force when the object goes while it still
-// runs, so that a failed test leaves no process behind.
+// Korvex.exe, started with CreateProcessW and seen from outside. Ended by force
+// when the object goes while it still runs, so that a failed test leaves no
+// process behind.
 class RunningKorvex {
   public:
     // Starts it with currentFolder as its current folder and waits for its
@@ -56,8 +56,8 @@ class RunningKorvex {
     // Visible top-level windows of the program other than its main dialog:
     // the file dialog, boxes, the About box.
     std::vector<HWND> OtherWindows() const;
-    // The first dialog or box but the main dialog with that caption; null
-    // when none appears before the deadline.
+    // The first window of the program but its main dialog with that caption
+    // (a box, the About box); null when none appears before the deadline.
     HWND WaitForWindow(const std::string& caption) const;
     // The open-file dialog: the other window with a file-name field.
     HWND WaitForFileDialog() const;
@@ -83,7 +83,6 @@ class FileDialogView {
   public:
     explicit FileDialogView(HWND dialog) : m_dialog(dialog) {}
 
-    HWND Window() const { return m_dialog; }
     HWND NameField() const;
     // Empties the field, types text into it, waits until it shows that text
     // and presses Open. False when the field never showed it.
