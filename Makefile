@@ -36,3 +36,37 @@ bench: build
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
+
+# --- Reliability: sanitizers and fuzzing (docs/RELIABILITY.md) ---------------
+# make sanitize     build and run the unit tests under ASan and UBSan (clang)
+# make fuzz         run every fuzz target for FUZZ_SECONDS (default 180) each
+# make fuzz-smoke   run every fuzz target for about 20 s (part of make test)
+# make fuzz-seeds   rewrite the committed seed corpus in fuzz/corpus
+
+RELIABILITY_PACKAGES := clang libclang-rt-14-dev llvm-14
+FUZZ_SECONDS ?= 180
+
+.PHONY: sanitize fuzz fuzz-smoke fuzz-build fuzz-seeds reliability-deps
+
+test: sanitize fuzz-smoke
+
+reliability-deps: deps
+	$(call install_missing,$(RELIABILITY_PACKAGES))
+
+sanitize: reliability-deps
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize
+	ctest --preset sanitize -j2
+
+fuzz-build: reliability-deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+fuzz-smoke: fuzz-build
+	ctest --preset fuzz -j2
+
+fuzz: fuzz-build
+	fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+fuzz-seeds: fuzz-build
+	./build/fuzz/fuzz/korvex-fuzz-seeds fuzz/corpus
