@@ -8,6 +8,7 @@
 #include "engine/ExtractFromMovie.h"
 #include "support/ExpectedPayload.h"
 #include "support/LiteralWalk.h"
+#include "support/OpenDescriptors.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 
@@ -15,8 +16,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -80,14 +79,6 @@ std::set<std::string> Names(const std::string& folder) {
     return names;
 }
 
-int OpenDescriptors() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
 Bytes Slice(const Bytes& data, const ByteRange& range) {
     if (range.IsEmpty()) {
         return {};
@@ -128,12 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     WriteFile(moviePath, movie);
-    const int descriptors = OpenDescriptors();
+    const int descriptors = OpenDescriptorCount();
     RecordingReporter reporter;
     JobSummary summary;
     const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, arena.out, &summary);
 
-    FUZZ_CHECK(OpenDescriptors() == descriptors);
+    FUZZ_CHECK(OpenDescriptorCount() == descriptors);
     FUZZ_CHECK(outcome == (payload ? JobOutcome::Completed : JobOutcome::NotCameraMovie));
     FUZZ_CHECK(reporter.reports.size() == walk.percents.size());
     for (std::size_t i = 0; i < reporter.reports.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #ifndef _WIN32
 #include "support/ChildProcess.h"
+#include "support/OpenDescriptors.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -242,18 +243,6 @@ TEST_F(ExtractFromMovieTest, MissingMovieThrowsWithItsPathAsGiven) {
 }
 
 #ifndef _WIN32
-
-namespace {
-
-int OpenDescriptorCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 TEST_F(ExtractFromMovieTest, UnreadableExistingFileIsNotTruncated) {
     const TestMovie movie = MakeMovie(1);
