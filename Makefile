@@ -1,15 +1,20 @@
 # make test   install what is missing, build natively and run every test
 # make build  configure and build natively
 # make bench  build and run the benchmarks
+# make compare-ffmpeg  time korvex-cli against ffmpeg (bench/compare-ffmpeg)
 # make format run clang-format over the sources
 
 PRESET ?= native
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# Debian packages the native build and its tests need.
-NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev
+# Debian packages the native build and its tests need: libjpeg for the test
+# movies' frames, ffmpeg as korvex-cli's peer.
+NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
+	libjpeg-dev ffmpeg
+# What bench/compare-ffmpeg needs beyond the build.
+COMPARE_PACKAGES := python3 ffmpeg
 
-.PHONY: test build bench format deps
+.PHONY: test build bench compare-ffmpeg format deps
 
 # Installs only what dpkg does not already report as installed.
 define install_missing
@@ -33,6 +38,10 @@ test: build
 
 bench: build
 	./build/$(PRESET)/bench/korvex-bench
+
+compare-ffmpeg: build
+	$(call install_missing,$(COMPARE_PACKAGES))
+	python3 bench/compare-ffmpeg --build build/$(PRESET)
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i

@@ -8,6 +8,9 @@
 
 enum class JobOutcome { Completed, NotCameraMovie };
 
+// What every front end tells the user of a NotCameraMovie outcome.
+inline constexpr const char* kNotCameraMovieMessage = "It is not file of OLYMPUS FE-150!";
+
 // What a completed job left on disk.
 struct JobSummary {
     std::int64_t PicturesWritten = 0;

@@ -96,29 +96,6 @@ DWORD Claim(HANDLE handle, bool forWriting) {
 
 } // namespace
 
-CFile::CFile(const std::string& path, unsigned flags) {
-    CFileException error;
-    if (!Open(path, flags, &error)) {
-        throw error;
-    }
-}
-
-CFile::~CFile() {
-    Abort();
-}
-
-CFile::CFile(CFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kInvalidHandle)), m_path(std::move(other.m_path)) {}
-
-CFile& CFile::operator=(CFile&& other) noexcept {
-    if (this != &other) {
-        Abort();
-        m_handle = std::exchange(other.m_handle, kInvalidHandle);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
     const bool forWriting = (flags & modeWrite) != 0;

@@ -4,6 +4,7 @@
 #include "support/MovieBuilder.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
+#include "support/WatchSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,9 @@ TEST_F(ExtractFromMovieTest, NamesWithoutABaseName) {
 }
 
 TEST_F(ExtractFromMovieTest, NamesFreedDuringTheRun) {
+    if (RemovalsReachTheWatchLate()) {
+        GTEST_SKIP() << "checked with the folder watch off on this platform";
+    }
     const TestMovie movie = MakeMovie(4);
     movie.WriteTo(moviePath);
     // Before pass 3 (b_1.jpg made by pass 2) b.jpg goes: the name without a

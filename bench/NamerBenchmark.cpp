@@ -1,0 +1,52 @@
+// Naming the pictures of a movie of n frames, with the folder watch (the
+// namer skips the names it has seen taken) and without it (every candidate
+// is tried). Each iteration names into an empty folder.
+
+#include "engine/OutputNamer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void NameFrames(benchmark::State& state, bool watched) {
+    if (watched) {
+        ::unsetenv("KORVEX_FOLDER_WATCH");
+    } else {
+        ::setenv("KORVEX_FOLDER_WATCH", "off", 1);
+    }
+    const auto frames = state.range(0);
+    const fs::path folder = fs::temp_directory_path() / "korvex-namer-bench";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        state.ResumeTiming();
+        OutputNamer namer(folder.string(), "P1010001", ".jpg");
+        for (std::int64_t i = 0; i < frames; ++i) {
+            auto created = namer.CreateNext();
+            benchmark::DoNotOptimize(created);
+        }
+    }
+    fs::remove_all(folder);
+    ::unsetenv("KORVEX_FOLDER_WATCH");
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_NameWatched(benchmark::State& state) {
+    NameFrames(state, true);
+}
+
+void BM_NameEveryCandidate(benchmark::State& state) {
+    NameFrames(state, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_NameWatched)->Arg(300)->Arg(1800)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameEveryCandidate)->Arg(300)->Arg(1800)->Unit(benchmark::kMillisecond);

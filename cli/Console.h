@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The little of the console that differs between systems. Only
+// Console-posix.cpp and Console-win32.cpp see the system's headers.
+
+// The arguments that follow the program's name, as UTF-8 on every system
+// (on Windows taken from the wide command line, not the ANSI code page).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// True when stream is a terminal (a console window on Windows).
+bool IsTerminal(std::FILE* stream);
+
+// The width of the terminal behind stream in columns; 80 when unknown.
+int TerminalColumns(std::FILE* stream);
+
+// Writes UTF-8 text to stream and flushes it. A Windows console gets it as
+// wide characters, so that every name shows; files and pipes get the bytes.
+void WriteText(std::FILE* stream, const std::string& text);

@@ -1,0 +1,42 @@
+#include "cli/MovieSummary.h"
+
+#include "engine/MovieNames.h"
+
+namespace {
+
+std::string Count(long long n, const char* singular, const char* plural) {
+    return std::to_string(n) + " " + (n == 1 ? singular : plural);
+}
+
+} // namespace
+
+std::string SummaryLine(const std::string& displayName, const ExtractionOptions& options,
+                        const JobSummary& summary) {
+    std::string line = displayName + "\t" + Count(summary.PicturesWritten, "picture", "pictures");
+    if (options.GetSound != 1) {
+        line += "\tno sound asked";
+    } else if (summary.SoundFile.empty()) {
+        line += "\tno sound file made";
+    } else {
+        // Appended piece by piece: "\t" + a temporary trips GCC 12's
+        // -Wrestrict at -O3 (a false alarm, fatal under -Werror).
+        line += '\t';
+        line += DisplayName(summary.SoundFile);
+        line += '\t';
+        line += Count(static_cast<long long>(summary.SoundBytes), "byte", "bytes");
+    }
+    return line + "\n";
+}
+
+std::vector<std::string> Shortfalls(const ExtractionOptions& options, const JobSummary& summary,
+                                    long long framesWalked) {
+    std::vector<std::string> messages;
+    if (options.GetPictures == 1 && summary.PicturesWritten < framesWalked) {
+        messages.push_back(std::to_string(framesWalked - summary.PicturesWritten) + " of " +
+                           std::to_string(framesWalked) + " pictures could not be created.");
+    }
+    if (options.GetSound == 1 && summary.SoundFile.empty()) {
+        messages.push_back("The sound file could not be created.");
+    }
+    return messages;
+}

@@ -1,0 +1,82 @@
+#include "cli/ProgressLine.h"
+
+#include "cli/Console.h"
+
+namespace {
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Columns taken by UTF-8 text, one per character.
+std::size_t Columns(const std::string& text) {
+    std::size_t columns = 0;
+    for (const char c : text) {
+        columns += IsContinuationByte(c) ? 0 : 1;
+    }
+    return columns;
+}
+
+// The last columns characters of text, behind "..." when some were cut.
+std::string KeepTail(const std::string& text, std::size_t columns) {
+    if (Columns(text) <= columns) {
+        return text;
+    }
+    const std::string ellipsis = "...";
+    if (columns <= ellipsis.size()) {
+        return ellipsis.substr(0, columns);
+    }
+    std::size_t keep = columns - ellipsis.size();
+    std::size_t at = text.size();
+    while (at > 0 && keep > 0) {
+        --at;
+        if (!IsContinuationByte(text[at])) {
+            --keep;
+        }
+    }
+    return ellipsis + text.substr(at);
+}
+
+} // namespace
+
+ProgressLine::ProgressLine(std::FILE* stream, bool visible, int columns)
+    : m_stream(stream), m_visible(visible), m_columns(columns) {}
+
+void ProgressLine::Begin(const std::string& displayName) {
+    m_displayName = displayName;
+    m_passes = 0;
+}
+
+void ProgressLine::ReportPass(int percent, const std::string&) {
+    // The status text is the dialog's two-line English and Russian message;
+    // a terminal line is better served by its parts.
+    ++m_passes;
+    if (!m_visible) {
+        return;
+    }
+    const std::string tail = "  " + std::to_string(percent) + "%  pass " + std::to_string(m_passes);
+    const std::size_t width = m_columns > 1 ? static_cast<std::size_t>(m_columns - 1) : 1;
+    const std::size_t nameColumns = width > tail.size() ? width - tail.size() : 0;
+    Draw(KeepTail(KeepTail(m_displayName, nameColumns) + tail, width));
+}
+
+void ProgressLine::Clear() {
+    if (m_shownColumns == 0) {
+        return;
+    }
+    std::string blank(m_shownColumns + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    WriteText(m_stream, blank);
+    m_shownColumns = 0;
+}
+
+void ProgressLine::Draw(const std::string& text) {
+    const std::size_t columns = Columns(text);
+    std::string out = "\r" + text;
+    if (columns < m_shownColumns) {
+        out += std::string(m_shownColumns - columns, ' '); // what the longer line left
+    }
+    WriteText(m_stream, out);
+    m_shownColumns = columns;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Tells, without blocking, whether a name in a folder may have become free:
+// something in it was removed or renamed away, or the folder itself went,
+// or the watch lost track. Creations never count: a new entry only takes a name.
+//
+// Where the platform or the file system gives no reliable watch (or the
+// environment sets KORVEX_FOLDER_WATCH=off), IsActive() is false and callers
+// must assume that any name may be free at any time.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const std::string& folder);
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool IsActive() const { return m_handle != kNone; }
+
+    // True when a name may have been freed since the watch began or since the
+    // previous call that returned true. Once the watch fails it stops being
+    // active and this keeps returning true.
+    bool NamesMayHaveBeenFreed();
+
+  private:
+    static constexpr std::intptr_t kNone = -1;
+
+    // Whether the environment asks for the watch to be left off.
+    static bool DisabledByEnvironment();
+    void Stop();
+
+    std::intptr_t m_handle = kNone;
+    // Platform state beyond the handle (the Windows overlapped read).
+    struct Pending;
+    Pending* m_pending = nullptr;
+};

@@ -1,0 +1,76 @@
+#include "framework/FolderWatch.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Linux queues the event before the removal returns; Windows delivers it a
+// little later, so there the report is awaited with a deadline.
+bool Freed(FolderWatch& watch) {
+#ifdef _WIN32
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (watch.NamesMayHaveBeenFreed()) {
+            return true;
+        }
+    }
+    return false;
+#else
+    return watch.NamesMayHaveBeenFreed();
+#endif
+}
+
+} // namespace
+
+// The namer's speed rests on the watch; where the platform has one, a plain
+// temporary folder must get it, and it must tell removals from creations.
+#if defined(__linux__) || defined(_WIN32)
+
+TEST(FolderWatch, ReportsRemovalsAndRenamesButNotCreations) {
+    TempFolder folder;
+    WriteFile(folder / "a", {});
+    WriteFile(folder / "b", {});
+    FolderWatch watch(folder.Path().string());
+    ASSERT_TRUE(watch.IsActive());
+    EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
+
+    WriteFile(folder / "c", {});
+    WriteFile(folder / "a", {1});
+    EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
+
+    fs::remove(folder / "a");
+    EXPECT_TRUE(Freed(watch));
+    EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
+
+    fs::rename(folder / "b", folder / "d");
+    EXPECT_TRUE(Freed(watch));
+    EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(watch.IsActive());
+}
+
+TEST(FolderWatch, StopsWhenTheFolderGoes) {
+    TempFolder parent;
+    const std::string path = parent / "out";
+    fs::create_directory(path);
+    FolderWatch watch(path);
+    ASSERT_TRUE(watch.IsActive());
+    fs::rename(path, parent / "moved");
+    EXPECT_TRUE(Freed(watch));
+    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+}
+
+#endif
+
+TEST(FolderWatch, MissingFolderIsNotWatched) {
+    TempFolder folder;
+    FolderWatch watch(folder / "absent");
+    EXPECT_FALSE(watch.IsActive());
+    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+}

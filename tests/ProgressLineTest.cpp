@@ -1,0 +1,78 @@
+#include "cli/ProgressLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// What the progress line wrote, through a real stream.
+class Written {
+  public:
+    Written() : m_file(std::tmpfile(), &std::fclose) {}
+    std::FILE* Stream() const { return m_file.get(); }
+    std::string Text() const {
+        std::rewind(m_file.get());
+        std::string text;
+        for (int c; (c = std::fgetc(m_file.get())) != EOF;) {
+            text += static_cast<char>(c);
+        }
+        return text;
+    }
+
+  private:
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> m_file;
+};
+
+TEST(ProgressLine, FitsTheTerminalAndBlanksWhatALongerLineLeft) {
+    const struct {
+        std::string name;
+        int columns;
+        std::string firstDraw;
+    } cases[] = {
+        {"clip.mov", 80, "\rclip.mov  0%  pass 1"},
+        // 23 columns, one spare: the name keeps its end behind "...".
+        {"a-very-long-movie-name.mov", 24, "\r...name.mov  0%  pass 1"},
+        // Cyrillic letters take two bytes but one column each.
+        {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE-long-name.mov", 24, "\r...name.mov  0%  pass 1"},
+        {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov", 21,
+         "\r\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov  0%  pass 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Written out;
+        ProgressLine line(out.Stream(), true, c.columns);
+        line.Begin(c.name);
+        line.ReportPass(0, "status");
+        EXPECT_EQ(out.Text(), c.firstDraw);
+    }
+
+    const Written out;
+    ProgressLine line(out.Stream(), true, 80);
+    line.Begin("a.mov");
+    for (int pass = 0; pass < 10; ++pass) {
+        line.ReportPass(pass * 10, "status");
+    }
+    line.Begin("b.mov"); // a shorter line than "a.mov  90%  pass 10"
+    line.ReportPass(0, "status");
+    line.Clear();
+    const std::string text = out.Text();
+    EXPECT_NE(text.find("\ra.mov  90%  pass 10\rb.mov  0%  pass 1  \r"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 19), "\r" + std::string(17, ' ') + "\r");
+}
+
+TEST(ProgressLine, CountsFramesWithoutDrawingWhenHidden) {
+    const Written out;
+    ProgressLine line(out.Stream(), false, 80);
+    line.Begin("clip.mov");
+    EXPECT_EQ(line.FramesWalked(), 0); // an empty payload makes no report
+    for (int pass = 0; pass < 4; ++pass) {
+        line.ReportPass(pass * 25, "status");
+    }
+    EXPECT_EQ(line.FramesWalked(), 3); // the last pass finds no frame
+    line.Clear();
+    EXPECT_EQ(out.Text(), "");
+}
+
+} // namespace

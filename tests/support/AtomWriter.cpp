@@ -1,0 +1,65 @@
+#include "AtomWriter.h"
+
+#include <stdexcept>
+
+std::size_t AtomWriter::Begin(std::string_view type) {
+    const std::size_t start = m_bytes.size();
+    U32(0); // patched by End
+    Type(type);
+    return start;
+}
+
+void AtomWriter::End(std::size_t start) {
+    const auto size = static_cast<std::uint32_t>(m_bytes.size() - start);
+    for (int i = 0; i < 4; ++i) {
+        m_bytes[start + i] = static_cast<unsigned char>(size >> (24 - 8 * i));
+    }
+}
+
+void AtomWriter::U8(std::uint8_t value) {
+    m_bytes.push_back(value);
+}
+
+void AtomWriter::U16(std::uint16_t value) {
+    U8(static_cast<std::uint8_t>(value >> 8));
+    U8(static_cast<std::uint8_t>(value));
+}
+
+void AtomWriter::U32(std::uint32_t value) {
+    U16(static_cast<std::uint16_t>(value >> 16));
+    U16(static_cast<std::uint16_t>(value));
+}
+
+void AtomWriter::Type(std::string_view fourCharacters) {
+    if (fourCharacters.size() != 4) {
+        throw std::invalid_argument("an atom type has four characters");
+    }
+    m_bytes.insert(m_bytes.end(), fourCharacters.begin(), fourCharacters.end());
+}
+
+void AtomWriter::Zeros(std::size_t count) {
+    m_bytes.insert(m_bytes.end(), count, 0);
+}
+
+void AtomWriter::Bytes(const std::vector<unsigned char>& bytes) {
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+}
+
+void AtomWriter::PascalString(std::string_view text, std::size_t fieldSize) {
+    if (text.size() > 255 || (fieldSize != 0 && text.size() + 1 > fieldSize)) {
+        throw std::invalid_argument("Pascal string too long for its field");
+    }
+    U8(static_cast<std::uint8_t>(text.size()));
+    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+    if (fieldSize != 0) {
+        Zeros(fieldSize - text.size() - 1);
+    }
+}
+
+void AtomWriter::IdentityMatrix() {
+    // a, b, u, c, d, v, x, y, w: 16.16 fixed except u, v, w (2.30).
+    const std::uint32_t matrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
+    for (const std::uint32_t value : matrix) {
+        U32(value);
+    }
+}
