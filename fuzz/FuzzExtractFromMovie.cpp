@@ -2,6 +2,9 @@
 // outputs must be exactly what the walk over the expected payload yields, no
 // file may appear anywhere else, the movie stays as it was, and every file
 // the job opened is closed again.
+//
+// The target makes its own scratch folder its current directory (to see
+// that nothing lands there): give libFuzzer absolute corpus paths.
 
 #include "FuzzCheck.h"
 
@@ -16,6 +19,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+
+#include <stdlib.h>
 
 namespace fs = std::filesystem;
 
@@ -43,9 +48,7 @@ const struct {
 
 constexpr ExtractionOptions kOptions[] = {{1, 1}, {1, 0}, {0, 1}};
 
-// The picture namer probes n(n + 1) / 2 names for n frames; thousands of
-// tiny frames in one input would make each run take seconds.
-constexpr std::size_t kMostPictures = 256;
+constexpr std::size_t kMostFramesUnwatched = 64;
 
 // The arena: a root holding the movie's folder, the output folder and the
 // process's current directory, and nothing else.
@@ -93,15 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Bytes movie(data, data + size);
     const auto& name = kNames[size % std::size(kNames)];
-    ExtractionOptions options = kOptions[size / std::size(kNames) % std::size(kOptions)];
+    const ExtractionOptions options = kOptions[size / std::size(kNames) % std::size(kOptions)];
     const std::string moviePath = arena.in + "/" + name.movie;
     const std::string base = name.base;
 
     const std::optional<Bytes> payload = ExpectedPayload(movie);
     const Walk walk = payload ? WalkOver(*payload) : Walk{};
-    if (walk.ranges.size() > kMostPictures) {
-        options.GetPictures = 0;
-    }
+    // The namer with its folder watch and without it. Without, it tries
+    // n(n + 1) / 2 names for n frames: only for inputs of few frames. With,
+    // each run takes tens of milliseconds here (closing an inotify instance
+    // waits for a grace period): for inputs of many frames, and one in
+    // sixteen of the others.
+    const bool watch = size / (std::size(kNames) * std::size(kOptions)) % 16 == 0 ||
+                       walk.ranges.size() > kMostFramesUnwatched;
+    ::setenv("KORVEX_FOLDER_WATCH", watch ? "on" : "off", 1);
 
     std::map<std::string, Bytes> expected;
     if (payload && options.GetPictures == 1) {

@@ -1,9 +1,11 @@
 // Writes the seed corpus: payloads for the splitter's target and movie files
-// for the reader's and the job's, each a case the unit tests name, small.
+// for the reader's and the job's, each a case the unit tests name, small; and
+// the payloads of the movies korvex-make-movie put in the corpus as built-*.
 //
 // usage: korvex-fuzz-seeds CORPUS_FOLDER (writes CORPUS_FOLDER/payloads and
 // CORPUS_FOLDER/movies, replacing files of the same names)
 
+#include "support/ExpectedPayload.h"
 #include "support/MovieBuilder.h"
 #include "support/TempFolder.h"
 
@@ -89,6 +91,22 @@ Seeds Movies() {
     };
 }
 
+// The payloads of the movies built by korvex-make-movie (real JPEG frames
+// and sound), for the splitter's target.
+Seeds BuiltPayloads(const fs::path& movies) {
+    Seeds seeds;
+    for (const auto& entry : fs::directory_iterator(movies)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("built-", 0) != 0) {
+            continue;
+        }
+        if (const auto payload = ExpectedPayload(ReadFile(entry.path().string()))) {
+            seeds.emplace_back(entry.path().stem().string(), *payload);
+        }
+    }
+    return seeds;
+}
+
 void Write(const fs::path& folder, const Seeds& seeds) {
     fs::create_directories(folder);
     for (const auto& [name, bytes] : seeds) {
@@ -106,5 +124,6 @@ int main(int argc, char** argv) {
     const fs::path corpus = argv[1];
     Write(corpus / "payloads", Payloads());
     Write(corpus / "movies", Movies());
+    Write(corpus / "payloads", BuiltPayloads(corpus / "movies"));
     return 0;
 }

@@ -14,6 +14,12 @@ seconds=$2
 shift 2
 [ $# -gt 0 ] || set -- ReadCameraMovie FrameSplitter ExtractFromMovie
 
+# The targets write files on every run: on a memory file system when there
+# is one, since a disk's journal slows them down by two orders of magnitude.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
+
 symbolizer=/usr/bin/llvm-symbolizer-14
 [ -x "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

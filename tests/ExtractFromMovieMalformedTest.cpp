@@ -4,7 +4,7 @@
 
 #include "engine/ExtractFromMovie.h"
 
-#include "framework/MemoryException.h"
+#include "framework/Exception.h"
 #include "support/ChildProcess.h"
 #include "support/ExpectedPayload.h"
 #include "support/LiteralWalk.h"
@@ -14,14 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-
-#include <sys/resource.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -71,30 +65,6 @@ std::string RunJob(const std::string& moviePath, const TempFolder& out) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// The address space this process has mapped, in bytes.
-std::uint64_t AddressSpaceInUse() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stoull(line.substr(7)) * 1024;
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 TEST(ExtractFromMovieMalformed, CutAtEveryLength) {
@@ -121,10 +91,6 @@ TEST(ExtractFromMovieMalformed, CutAtEveryLength) {
 }
 
 TEST(ExtractFromMovieMalformed, FieldsAtTheirLimitsKeepMemoryNearTheFileSize) {
-    if (kAddressSanitizer) {
-        GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory and keeps freed "
-                        "blocks in quarantine; the native build bounds the address space";
-    }
     // 8 MiB of frames, so that the file's size dominates what the job needs.
     Bytes payload;
     for (int i = 0; i < 64; ++i) {
@@ -155,30 +121,30 @@ TEST(ExtractFromMovieMalformed, FieldsAtTheirLimitsKeepMemoryNearTheFileSize) {
         {"type onot", with([](MovieBuilder& m) { m.previewType = "onot"; }), false},
         {"type pnos", with([](MovieBuilder& m) { m.previewType = "pnos"; }), false},
     };
-    // Room for the payload once, and a fixed allowance for everything else.
-    constexpr std::uint64_t kAllowance = 64 << 10;
+    // Room for the payload once and 1 MiB besides: a second copy of the
+    // payload, or an allocation of A - 8 bytes for a huge A, fails.
+    const std::string allowance = std::to_string(1 << 20);
     TempFolder movies;
     const std::string moviePath = movies / "b.mov";
+    bool bounded = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(moviePath, c.file);
         TempFolder out;
-        const std::string result = RunInChild([&]() -> std::string {
-            const std::uint64_t inUse = AddressSpaceInUse();
-            if (inUse == 0) {
-                return "no /proc/self/status";
-            }
-            const rlimit bound{inUse + c.file.size() + kAllowance,
-                               inUse + c.file.size() + kAllowance};
-            if (::setrlimit(RLIMIT_AS, &bound) != 0) {
-                return "cannot bound the address space";
-            }
-            // An allocation of A - 8 bytes for A = 0xFFFFFFFF fails here.
-            return RunJob(moviePath, out);
-        });
-        EXPECT_EQ(result, c.completes ? "completed" : "refused");
+        const ProgramResult run =
+            RunProgram(KORVEX_BOUNDED_JOB_PATH, {moviePath, out.Path().string(), allowance});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const auto lineEnd = run.Out.find('\n');
+        EXPECT_EQ(run.Out.substr(0, lineEnd), c.completes ? "completed" : "refused");
+        const std::string growth = run.Out.substr(lineEnd + 1, run.Out.size() - lineEnd - 2);
+        bounded = growth != "unbounded";
+        ::testing::Test::RecordProperty(c.name, growth);
         const std::map<std::string, Bytes> expected = ExpectedOutputs(c.file);
         EXPECT_EQ(expected.empty(), !c.completes);
         EXPECT_TRUE(Contents(out) == expected);
+    }
+    if (!bounded) {
+        GTEST_SKIP() << "outcomes and outputs checked; the bound on memory holds in the native "
+                        "build only, AddressSanitizer maps memory of its own as it goes";
     }
 }
