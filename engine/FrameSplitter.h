@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 // The result of one pass: the frame from its start marker through its end
 // marker, and the sound from behind the end marker up to the next frame's
@@ -42,7 +43,8 @@ class FrameSplitter {
 
   private:
     std::int64_t FindStart(std::int64_t from) const;
-    std::int64_t FindEnd(std::int64_t from) const;
+    // The first end marker and the first start marker from a position.
+    std::pair<std::int64_t, std::int64_t> FindEndAndStart(std::int64_t from) const;
 
     const unsigned char* m_bytes;
     std::int64_t m_count;

@@ -2,10 +2,8 @@
 
 #include "engine/BigEndianValue.h"
 #include "framework/File.h"
-#include "framework/MemoryException.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 namespace {
@@ -74,10 +72,7 @@ std::optional<DataArea> ReadCameraMovie(CFile& movie) {
     const std::uint64_t wanted = std::min<std::uint64_t>(atomSize - kMediaHeaderSize, available);
 
     DataArea area;
-    area.Bytes.reset(new (std::nothrow) unsigned char[wanted == 0 ? 1 : wanted]);
-    if (!area.Bytes) {
-        throw CMemoryException();
-    }
+    area.Bytes = PayloadBuffer(static_cast<std::size_t>(wanted));
     area.Count = static_cast<std::int64_t>(movie.Read(area.Bytes.get(), wanted));
     movie.Close();
     return area;

@@ -58,9 +58,26 @@ CFileException::Cause CauseOf(DWORD error) {
     }
 }
 
+// True when a part of path is longer than any file system of Windows can
+// hold. Windows refuses such a name as invalid; Wine passes it on to the
+// host, whose refusal comes back as "not found".
+bool HasOverlongPart(const std::string& path) {
+    constexpr std::size_t kLongestName = 255;
+    const std::wstring wide = Widen(path);
+    std::size_t partLength = 0;
+    for (const wchar_t c : wide) {
+        partLength = c == L'\\' || c == L'/' ? 0 : partLength + 1;
+        if (partLength > kLongestName) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Report(CFileException* error, DWORD code, const std::string& path) {
     if (error != nullptr) {
-        *error = CFileException(CauseOf(code), path);
+        *error =
+            CFileException(HasOverlongPart(path) ? CFileException::badPath : CauseOf(code), path);
     }
 }
 

@@ -185,8 +185,14 @@ TEST_F(ExtractFromMovieTest, ExistingFilesAndLinksAreNeverTouched) {
     WriteFile(folder / "b.raw", precious);
     TempFolder elsewhere;
     WriteFile(elsewhere / "target", precious);
+#ifdef _WIN32
+    // Links need a privilege there; plain files stand in for them.
+    WriteFile(folder / "b_1.jpg", precious);
+    WriteFile(folder / "b_1.raw", precious);
+#else
     fs::create_symlink(elsewhere / "target", folder / "b_1.jpg");
     fs::create_symlink(elsewhere / "absent", folder / "b_1.raw");
+#endif
 
     ASSERT_EQ(Run(kBoth), JobOutcome::Completed);
     EXPECT_EQ(ReadFile(folder / "b.jpg"), precious);

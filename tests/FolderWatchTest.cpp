@@ -55,6 +55,9 @@ TEST(FolderWatch, ReportsRemovalsAndRenamesButNotCreations) {
     EXPECT_TRUE(watch.IsActive());
 }
 
+#ifdef __linux__
+// Windows keeps watching a folder that moved (Wine reports nothing at all);
+// there the output paths of a moved folder then fail to be created.
 TEST(FolderWatch, StopsWhenTheFolderGoes) {
     TempFolder parent;
     const std::string path = parent / "out";
@@ -65,6 +68,7 @@ TEST(FolderWatch, StopsWhenTheFolderGoes) {
     EXPECT_TRUE(Freed(watch));
     EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
 }
+#endif
 
 #endif
 

@@ -52,8 +52,17 @@ TEST(OutputNamer, TakesTheFirstFreeNameFromTheLastSuffixOn) {
          {"b.jpg", "b_2.jpg", "b_4.jpg"},
          {"b_1.jpg", "b_3.jpg", "b_5.jpg", "b_6.jpg"}},
         {"other names do not count",
-         {"b.raw", "b_1.JPG", "bb.jpg", "b_01.jpg"},
+         {"b.raw", "bb.jpg", "b_01.jpg", "b_1.jpeg"},
          {"b.jpg", "b_1.jpg", "b_2.jpg", "b_3.jpg"}},
+#ifdef _WIN32
+        {"names differing in case are the same",
+         {"B.JPG", "b_1.Jpg"},
+         {"b_2.jpg", "b_3.jpg", "b_4.jpg", "b_5.jpg"}},
+#else
+        {"names differing in case are others",
+         {"B.JPG", "b_1.Jpg"},
+         {"b.jpg", "b_1.jpg", "b_2.jpg", "b_3.jpg"}},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

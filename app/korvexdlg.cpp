@@ -1,0 +1,194 @@
+#include "app/korvexdlg.h"
+
+#include "app/AboutDlg.h"
+#include "engine/ExtractFromMovie.h"
+#include "framework/win/DataExchange.h"
+#include "framework/win/FileDialog.h"
+#include "framework/win/MessageBox.h"
+#include "framework/win/PaintDC.h"
+#include "framework/win/WinApp.h"
+#include "res/resource.h"
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+static_assert((IDM_ABOUTBOX & 0xFFF0) == IDM_ABOUTBOX && IDM_ABOUTBOX < 0xF000,
+              "system-menu commands keep the low four bits free and stay below SC_SIZE");
+
+// The open-file dialog's result: the folder and every chosen name, each ended
+// by a 0, and one more 0 after the last name.
+constexpr DWORD kNameBufferSize = 2562;
+
+constexpr DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT;
+constexpr const char* kFilter = "MovFile (*.mov) | *.mov; |All (*.*) |*.*||";
+
+// Gives the start button back when a failure of the job ends the run past
+// all of the run's own ends, so that the user can go on in this dialog.
+class StartButtonOnFailure {
+  public:
+    explicit StartButtonOnFailure(CWnd& dialog)
+        : m_dialog(dialog), m_exceptions(std::uncaught_exceptions()) {}
+    ~StartButtonOnFailure() {
+        // The plain calls: nothing here may throw.
+        if (std::uncaught_exceptions() > m_exceptions) {
+            ::EnableWindow(::GetDlgItem(m_dialog.m_hWnd, IDOK), TRUE);
+        }
+    }
+    StartButtonOnFailure(const StartButtonOnFailure&) = delete;
+    StartButtonOnFailure& operator=(const StartButtonOnFailure&) = delete;
+
+  private:
+    CWnd& m_dialog;
+    int m_exceptions;
+};
+
+} // namespace
+
+CKorvexDlg::CKorvexDlg(CWnd* pParent)
+    : CDialog(IDD_KORVEX_DIALOG, pParent), m_Status(""), m_GetPictures(FALSE), m_GetSound(TRUE) {
+    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+CKorvexDlg::~CKorvexDlg() = default;
+
+const MessageMap* CKorvexDlg::GetMessageMap() const {
+    static const MessageMapEntry entries[] = {
+        MapMessage(WM_SYSCOMMAND, &CKorvexDlg::OnSysCommand),
+        MapMessage(WM_PAINT, &CKorvexDlg::OnPaint),
+        MapMessage(WM_QUERYDRAGICON, &CKorvexDlg::OnQueryDragIcon),
+        MapControl(BN_CLICKED, IDOK, &CKorvexDlg::OnBnClickedOk),
+    };
+    static const MessageMap map{CDialog::GetMessageMap(), entries};
+    return &map;
+}
+
+void CKorvexDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PROGRESS, m_Progress);
+    DDX_Text(pDX, IDC_STATUS, m_Status);
+    DDX_Check(pDX, IDC_GET_PICTURES, m_GetPictures);
+    DDX_Check(pDX, IDC_GET_SOUND, m_GetSound);
+}
+
+BOOL CKorvexDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        CString strAboutMenu;
+        strAboutMenu.LoadString(IDS_ABOUTBOX);
+        if (!strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    return TRUE;
+}
+
+void CKorvexDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CKorvexDlg::OnPaint() {
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    RECT rect{};
+    GetClientRect(&rect);
+    const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+    const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CKorvexDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CKorvexDlg::EnableStartButton(BOOL enable) {
+    if (CWnd* button = GetDlgItem(IDOK)) {
+        button->EnableWindow(enable);
+    }
+}
+
+void CKorvexDlg::OnBnClickedOk() {
+    UpdateData(TRUE);
+    if (m_GetPictures == 0 && m_GetSound == 0) {
+        AfxMessageBox("Choose task!", MB_OK);
+        return;
+    }
+
+    // The disabled button is what keeps a second run from starting inside
+    // this one, whose pump dispatches messages.
+    EnableStartButton(FALSE);
+    const StartButtonOnFailure restoreOnFailure(*this);
+
+    CFileDialog dialog(TRUE, ".txt", nullptr, kOpenFlags, kFilter);
+    std::vector<wchar_t> names(kNameBufferSize, L'\0');
+    dialog.m_ofn.nMaxFile = kNameBufferSize;
+    dialog.m_ofn.lpstrFile = names.data();
+
+    if (dialog.DoModal() == IDCANCEL) {
+        EnableStartButton(TRUE);
+        return;
+    }
+
+    DialogReporter reporter(*this);
+    POSITION position = dialog.GetStartPosition();
+    while (position != nullptr) {
+        const CString moviePath = dialog.GetNextPathName(position);
+        ExtractionOptions options;
+        options.GetPictures = m_GetPictures;
+        options.GetSound = m_GetSound;
+        const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter);
+
+        if (outcome == JobOutcome::NotCameraMovie) {
+            AfxMessageBox(kNotCameraMovieMessage, MB_OK);
+            EnableStartButton(TRUE);
+            return;
+        }
+
+        // Between files: the next one takes the options the boxes show now,
+        // and starts with an empty status field and the bar at 0.
+        UpdateData(TRUE);
+        m_Status = "Done";
+        m_Progress.SetPos(0);
+        UpdateData(FALSE);
+        m_Status.Empty();
+        UpdateData(FALSE);
+    }
+
+    m_Status = "Done";
+    m_Progress.SetPos(0);
+    UpdateData(FALSE);
+    EnableStartButton(TRUE);
+}
+
+void DialogReporter::ReportPass(int percent, const std::string& statusText) {
+    m_dialog.m_Progress.SetPos(percent);
+    m_dialog.m_Status = statusText;
+    // Also sets the check boxes back to the options in force for the file.
+    m_dialog.UpdateData(FALSE);
+
+    // One pending message, of any window of the thread, without the dialog's
+    // keyboard handling: the window stays responsive at the pace of the walk.
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}

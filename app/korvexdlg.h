@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/JobReporter.h"
+#include "framework/win/Dialog.h"
+#include "framework/win/ProgressCtrl.h"
+#include "framework/win/String.h"
+
+// The main dialog: progress bar, status field, the two task check boxes and
+// the start button, whose command runs the batch over the chosen movies.
+class CKorvexDlg : public CDialog {
+  public:
+    explicit CKorvexDlg(CWnd* pParent = nullptr);
+    ~CKorvexDlg() override;
+
+    HICON m_hIcon;
+    CProgressCtrl m_Progress;
+    CString m_Status;
+    BOOL m_GetPictures; // 0 or 1 after an exchange: the option GetPictures
+    BOOL m_GetSound;    // 0 or 1 after an exchange: the option GetSound
+
+  protected:
+    const MessageMap* GetMessageMap() const override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    // The start command: asks for movies and takes them apart one after the
+    // other. Failures of the job leave it for the dialog's error box.
+    void OnBnClickedOk();
+
+  private:
+    void EnableStartButton(BOOL enable);
+};
+
+// Shows the job's progress in the main dialog and lets the window handle one
+// pending message per pass.
+class DialogReporter : public JobReporter {
+  public:
+    explicit DialogReporter(CKorvexDlg& dialog) : m_dialog(dialog) {}
+
+    void ReportPass(int percent, const std::string& statusText) override;
+
+  private:
+    CKorvexDlg& m_dialog;
+};

@@ -1,0 +1,85 @@
+// What only the Win32 file layer has to show: share mode 0 against other
+// programs' handles, and the names Windows refuses. The portable behaviour is
+// in FileTest.cpp.
+#include "framework/File.h"
+#include "framework/win/WideText.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// Another program's handle on path, opened with the given sharing.
+HANDLE OpenElsewhere(const std::string& path, DWORD access, DWORD share) {
+    return CreateFileW(Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+TEST(FileWin32, AnOpenFileAdmitsNoOtherOpenerWhateverItShares) {
+    TempFolder folder;
+    const std::string path = folder / "movie.mov";
+    WriteFile(path, {'p', 'n', 'o', 't'});
+    for (const unsigned flags : {CFile::modeRead, CFile::modeWrite}) {
+        CFile held(path, flags);
+        const HANDLE other = OpenElsewhere(path, GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        EXPECT_EQ(other, INVALID_HANDLE_VALUE) << flags;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << flags;
+        if (other != INVALID_HANDLE_VALUE) {
+            CloseHandle(other);
+        }
+    }
+}
+
+TEST(FileWin32, AMovieAPlayerHoldsOpenIsASharingViolation) {
+    TempFolder folder;
+    const std::string path = folder / "held.mov";
+    WriteFile(path, {'p', 'n', 'o', 't'});
+    // A player that lets others read still keeps us out: we ask for no sharing.
+    for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+        const HANDLE player = OpenElsewhere(path, GENERIC_READ, share);
+        ASSERT_NE(player, INVALID_HANDLE_VALUE);
+        try {
+            CFile movie(path, CFile::modeRead);
+            ADD_FAILURE() << "opened a file that another program holds, sharing " << share;
+        } catch (const CFileException& error) {
+            EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+            EXPECT_EQ(error.GetErrorMessage(),
+                      "A sharing violation occurred while accessing " + path + ".");
+        }
+        CloseHandle(player);
+    }
+}
+
+TEST(FileWin32, AnOutputNameAnotherProgramHoldsIsTaken) {
+    TempFolder folder;
+    const std::string path = folder / "b.raw";
+    WriteFile(path, {});
+    const HANDLE other = OpenElsewhere(path, GENERIC_READ, 0);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    CFile file;
+    EXPECT_EQ(file.CreateNew(path), CFile::CreateResult::NameTaken);
+    CloseHandle(other);
+}
+
+TEST(FileWin32, ANameLongerThanAnyFileSystemHoldsIsAnInvalidPath) {
+    // Never "No error occurred.": the cause is real whatever code the system gives.
+    TempFolder folder;
+    const std::string path = folder / std::string(300, 'x');
+    for (const unsigned flags : {CFile::modeRead, CFile::modeWrite}) {
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(path, flags, &error));
+        EXPECT_EQ(error.m_cause, CFileException::badPath);
+        EXPECT_EQ(error.GetErrorMessage(), path + " contains an invalid path.");
+    }
+    CFile file;
+    EXPECT_EQ(file.CreateNew(path), CFile::CreateResult::Failed);
+}

@@ -1,0 +1,95 @@
+#include "WindowSearch.h"
+
+#include "framework/win/WideText.h"
+
+#include <algorithm>
+
+namespace {
+
+// Generous: Wine can take a while to bring up a program's first window.
+constexpr DWORD kWaitMilliseconds = 60000;
+constexpr DWORD kPollMilliseconds = 50;
+
+} // namespace
+
+std::string TextOf(HWND window) {
+    // Asked of the window itself: GetWindowText gives only the caption of
+    // another process's windows, never the text of its controls.
+    const auto length = static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    const auto copied = static_cast<std::size_t>(
+        SendMessageW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
+    text.resize(std::min(copied, length));
+    return Narrow(text);
+}
+
+std::string ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return Narrow(name);
+}
+
+bool IsIconStatic(HWND window) {
+    return ClassOf(window) == "Static" &&
+           (GetWindowLongW(window, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+}
+
+std::vector<std::string> TextsOf(HWND parent) {
+    std::vector<std::string> texts;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsIconStatic(child)) {
+            continue; // its text is the icon's resource ordinal
+        }
+        if (std::string text = TextOf(child); !text.empty()) {
+            texts.push_back(text);
+        }
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+std::vector<HWND> WindowsOf(DWORD processId, const char* className, const std::string& caption) {
+    struct Search {
+        DWORD ProcessId;
+        std::string ClassName;
+        std::string Caption;
+        std::vector<HWND> Found;
+    } search{processId, className, caption, {}};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s.ProcessId && IsWindowVisible(window) && ClassOf(window) == s.ClassName &&
+                TextOf(window) == s.Caption) {
+                s.Found.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+HWND WaitForWindow(DWORD processId, const char* className, const std::string& caption,
+                   HWND except) {
+    for (DWORD waited = 0; waited < kWaitMilliseconds; waited += kPollMilliseconds) {
+        for (HWND window : WindowsOf(processId, className, caption)) {
+            if (window != except) {
+                return window;
+            }
+        }
+        Sleep(kPollMilliseconds);
+    }
+    return nullptr;
+}
+
+bool WaitUntilGone(HWND window) {
+    for (DWORD waited = 0; waited < kWaitMilliseconds; waited += kPollMilliseconds) {
+        if (!IsWindow(window) || !IsWindowVisible(window)) {
+            return true;
+        }
+        Sleep(kPollMilliseconds);
+    }
+    return false;
+}
