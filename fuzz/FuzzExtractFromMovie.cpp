@@ -103,11 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<Bytes> payload = ExpectedPayload(movie);
     const Walk walk = payload ? WalkOver(*payload) : Walk{};
     // The namer with its folder watch and without it. Without, it tries
-    // n(n + 1) / 2 names for n frames: only for inputs of few frames. With,
-    // each run takes tens of milliseconds here (closing an inotify instance
-    // waits for a grace period): for inputs of many frames, and one in
-    // sixteen of the others.
-    const bool watch = size / (std::size(kNames) * std::size(kOptions)) % 16 == 0 ||
+    // n(n + 1) / 2 names for n frames: only for inputs of few frames. With
+    // it: for inputs of many frames, and half of the others.
+    const bool watch = size / (std::size(kNames) * std::size(kOptions)) % 2 == 0 ||
                        walk.ranges.size() > kMostFramesUnwatched;
     ::setenv("KORVEX_FOLDER_WATCH", watch ? "on" : "off", 1);
 
