@@ -103,3 +103,45 @@ compare-ffmpeg: build
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
+
+# --- Reliability: sanitizers and fuzzing (docs/RELIABILITY.md) ---------------
+# make sanitize     build and run the unit tests under ASan and UBSan (clang)
+# make fuzz         run every fuzz target for FUZZ_SECONDS (default 180) each
+# make fuzz-smoke   run every fuzz target for about 20 s (part of make test)
+# make fuzz-seeds   rewrite the committed seed corpus in fuzz/corpus
+
+RELIABILITY_PACKAGES := clang libclang-rt-14-dev llvm-14
+FUZZ_SECONDS ?= 180
+
+.PHONY: sanitize fuzz fuzz-smoke fuzz-build fuzz-seeds reliability-deps
+
+test: sanitize fuzz-smoke
+
+reliability-deps: deps
+	$(call install_missing,$(RELIABILITY_PACKAGES))
+
+sanitize: reliability-deps
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize
+	ctest --preset sanitize -j2
+
+fuzz-build: reliability-deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+fuzz-smoke: fuzz-build
+	ctest --preset fuzz -j2
+
+fuzz: fuzz-build
+	fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# Built movies first (korvex-make-movie, small frames and little sound, so
+# that each fits the job target's 4 KiB), then the hand-made edge files.
+fuzz-seeds: fuzz-build build
+	./build/$(PRESET)/tests/korvex-make-movie --frames 2 --size 16x16 --rate 1000 \
+		fuzz/corpus/movies/built-2-frames.mov >/dev/null
+	./build/$(PRESET)/tests/korvex-make-movie --frames 3 --size 8x8 --rate 500 --moov-first \
+		fuzz/corpus/movies/built-moov-first.mov >/dev/null
+	./build/$(PRESET)/tests/korvex-make-movie --frames 2 --size 16x16 --rate 1000 --v 400 \
+		--bytes-after 64 fuzz/corpus/movies/built-atom-behind.mov >/dev/null
+	./build/fuzz/fuzz/korvex-fuzz-seeds fuzz/corpus

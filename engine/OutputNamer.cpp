@@ -28,7 +28,7 @@ bool OutputNamer::KnownTaken(std::int64_t number) const {
 }
 
 void OutputNamer::LearnTaken(std::int64_t number) {
-    if (!m_watch->IsActive()) {
+    if (!Watching()) {
         return;
     }
     if (number == 0) {
@@ -50,10 +50,12 @@ void OutputNamer::Forget() {
 }
 
 std::optional<OutputNamer::Created> OutputNamer::CreateNext() {
-    if (!m_watch) {
+    // A single use has nothing to remember, so the watch starts with the
+    // second; what was seen before it began is not trusted.
+    if (++m_uses == 2) {
         m_watch = std::make_unique<FolderWatch>(m_folder.empty() ? "." : m_folder);
-    }
-    if (m_watch->NamesMayHaveBeenFreed()) {
+        Forget();
+    } else if (!Watching() || m_watch->NamesMayHaveBeenFreed()) {
         Forget();
     }
 

@@ -45,13 +45,15 @@ class OutputNamer {
     bool KnownTaken(std::int64_t number) const;
     void LearnTaken(std::int64_t number);
     void Forget();
+    bool Watching() const { return m_watch && m_watch->IsActive(); }
 
     std::string m_folder;
     std::string m_baseName;
     std::string m_extension;
     std::int64_t m_suffix = 0;
 
-    std::unique_ptr<FolderWatch> m_watch; // made before the first name is tried
+    std::int64_t m_uses = 0;
+    std::unique_ptr<FolderWatch> m_watch; // made by the second use
     // Names seen taken: the empty suffix, every number from 1 to m_takenRun,
     // and the numbers in m_takenAbove (all above m_takenRun + 1).
     bool m_plainTaken = false;

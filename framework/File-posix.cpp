@@ -67,23 +67,37 @@ int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-// Takes the lock that keeps every other opener out. For reading, folders are
-// refused too: they open for reading on POSIX but never hold a movie. (Opening
-// one for writing or creating a new file already fails on a folder.)
-int Claim(int fd, bool refuseFolder) {
+// Takes the lock that keeps every other opener out.
+int Lock(int fd) {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             return errno;
         }
     }
-    if (!refuseFolder) {
-        return 0;
-    }
+    return 0;
+}
+
+// Refuses what an existing name may hold but never holds a movie or an
+// output: folders, named pipes, devices, sockets. A file opened for writing
+// must also have no other name, so that a hard link planted under an output
+// name cannot lead a write to a file elsewhere. Clears the O_NONBLOCK the
+// open used. (A file just made by O_CREAT | O_EXCL needs none of this.)
+int CheckExisting(int fd, bool forWriting) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return errno;
     }
-    return S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (S_ISDIR(info.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(info.st_mode) || (forWriting && info.st_nlink > 1)) {
+        return EACCES;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        return errno;
+    }
+    return 0;
 }
 
 } // namespace
@@ -92,13 +106,20 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
     Abort();
     // Output files are opened for writing only through names the engine made;
     // O_NOFOLLOW keeps a link planted under such a name from being written through.
-    const int mode = (flags & modeWrite) != 0 ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
-    const int fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK keeps a named pipe under the name from holding the open until
+    // a peer comes; CheckExisting then refuses it.
+    const bool forWriting = (flags & modeWrite) != 0;
+    const int mode = forWriting ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
+    const int fd = ::open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         Report(error, errno, path);
         return false;
     }
-    if (const int failure = Claim(fd, (flags & modeWrite) == 0); failure != 0) {
+    int failure = Lock(fd);
+    if (failure == 0) {
+        failure = CheckExisting(fd, forWriting);
+    }
+    if (failure != 0) {
         ::close(fd);
         Report(error, failure, path);
         return false;
@@ -117,7 +138,7 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         Report(error, code, path);
         return code == EEXIST ? CreateResult::NameTaken : CreateResult::Failed;
     }
-    if (const int failure = Claim(fd, false); failure != 0) {
+    if (const int failure = Lock(fd); failure != 0) {
         ::close(fd);
         Report(error, failure, path);
         return CreateResult::Failed;

@@ -88,15 +88,46 @@ HANDLE Native(std::intptr_t handle) {
 // Largest count handed to one ReadFile or WriteFile call.
 constexpr std::size_t kChunk = 1u << 30;
 
+// Refuses what never holds a movie or an output: pipes, consoles and
+// devices, folders. A file opened for writing must also be no link (a
+// symbolic link or junction, opened itself and not followed) and have no
+// other name, so that a write never reaches a file elsewhere through an
+// output's name. Returns ERROR_SUCCESS or the error to report.
+DWORD Claim(HANDLE handle, bool forWriting) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return ERROR_ACCESS_DENIED;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return GetLastError();
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (forWriting &&
+        ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
-    const DWORD access = (flags & modeWrite) != 0 ? GENERIC_WRITE : GENERIC_READ;
-    const HANDLE handle = CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool forWriting = (flags & modeWrite) != 0;
+    const DWORD access = forWriting ? GENERIC_WRITE : GENERIC_READ;
+    const DWORD attributes =
+        FILE_ATTRIBUTE_NORMAL | (forWriting ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE handle =
+        CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         Report(error, GetLastError(), path);
+        return false;
+    }
+    if (const DWORD failure = Claim(handle, forWriting); failure != ERROR_SUCCESS) {
+        CloseHandle(handle);
+        Report(error, failure, path);
         return false;
     }
     m_handle = reinterpret_cast<std::intptr_t>(handle);

@@ -32,7 +32,11 @@ class CFile {
     CFile& operator=(const CFile&) = delete;
 
     // Opens an existing file. On failure returns false and, when error is
-    // given, fills it with the cause and path.
+    // given, fills it with the cause and path. Only a regular file opens, and
+    // without waiting: a folder, a named pipe or a device is refused
+    // (accessDenied, or generic for a pipe without a reader). For writing, a
+    // link is refused too, symbolic or hard (a file with a second name), so
+    // that a write never reaches a file elsewhere through an output's name.
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
 
     // Makes a new file for writing. Nothing that exists under path is ever

@@ -1,6 +1,12 @@
 #include "FolderWatch.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -35,23 +41,103 @@ bool IsRemoteFileSystem(const std::string& folder) {
     }
 }
 
+// One inotify instance serves every watch of the process and is never
+// closed: closing an instance waits for the kernel's readers to finish, which
+// takes tens of milliseconds, once per movie, where adding and removing a
+// watch on a live instance does not wait.
+struct SharedInstance {
+    std::mutex lock;
+    int fd = -1;
+    std::map<int, std::vector<FolderWatch::Pending*>> watchers; // by watch descriptor
+};
+
+SharedInstance& Shared() {
+    static SharedInstance* instance = new SharedInstance; // lives as long as the process
+    return *instance;
+}
+
 } // namespace
 
-struct FolderWatch::Pending {};
+struct FolderWatch::Pending {
+    int descriptor = -1;
+    bool freed = false;
+    bool broken = false;
+};
+
+namespace {
+
+// Reads every queued event and hands it to the watches it concerns. The
+// caller holds the lock.
+void Drain(SharedInstance& shared) {
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(shared.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                // Events were lost: any name of any watched folder may be free.
+                for (auto& [descriptor, watchers] : shared.watchers) {
+                    for (FolderWatch::Pending* watcher : watchers) {
+                        watcher->freed = true;
+                    }
+                }
+                continue;
+            }
+            const auto found = shared.watchers.find(event->wd);
+            if (found == shared.watchers.end()) {
+                continue; // a watch already removed
+            }
+            // The folder itself went, or the kernel dropped the watch: the
+            // watch no longer covers the folder.
+            const bool broken =
+                (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0;
+            const bool freed = (event->mask & kFreeingEvents) != 0;
+            for (FolderWatch::Pending* watcher : found->second) {
+                watcher->freed = watcher->freed || freed;
+                watcher->broken = watcher->broken || broken;
+            }
+        }
+    }
+}
+
+} // namespace
 
 FolderWatch::FolderWatch(const std::string& folder) {
     if (DisabledByEnvironment() || IsRemoteFileSystem(folder)) {
         return;
     }
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) {
+    SharedInstance& shared = Shared();
+    const std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.fd < 0) {
+        shared.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (shared.fd < 0) {
+            return;
+        }
+    }
+    // Whatever is queued belongs to the time before this watch.
+    Drain(shared);
+    const int descriptor =
+        ::inotify_add_watch(shared.fd, folder.c_str(), kFreeingEvents | IN_ONLYDIR);
+    if (descriptor < 0) {
         return;
     }
-    if (::inotify_add_watch(fd, folder.c_str(), kFreeingEvents | IN_ONLYDIR) < 0) {
-        ::close(fd);
+    m_pending = new (std::nothrow) Pending;
+    if (m_pending == nullptr) {
+        if (shared.watchers.find(descriptor) == shared.watchers.end()) {
+            ::inotify_rm_watch(shared.fd, descriptor);
+        }
         return;
     }
-    m_handle = fd;
+    m_pending->descriptor = descriptor;
+    shared.watchers[descriptor].push_back(m_pending);
+    m_handle = descriptor;
 }
 
 FolderWatch::~FolderWatch() {
@@ -59,43 +145,42 @@ FolderWatch::~FolderWatch() {
 }
 
 void FolderWatch::Stop() {
-    if (m_handle != kNone) {
-        ::close(static_cast<int>(m_handle));
-        m_handle = kNone;
+    if (m_pending == nullptr) {
+        return;
     }
+    SharedInstance& shared = Shared();
+    const std::lock_guard<std::mutex> hold(shared.lock);
+    const auto found = shared.watchers.find(m_pending->descriptor);
+    if (found != shared.watchers.end()) {
+        std::erase(found->second, m_pending);
+        if (found->second.empty()) {
+            shared.watchers.erase(found);
+            ::inotify_rm_watch(shared.fd, m_pending->descriptor);
+        }
+    }
+    delete m_pending;
+    m_pending = nullptr;
+    m_handle = kNone;
 }
 
 bool FolderWatch::NamesMayHaveBeenFreed() {
     if (!IsActive()) {
         return true;
     }
-    // Events are queued by the call that removes the entry, before it returns,
-    // so whatever happened before this call is seen here.
+    bool broken = false;
     bool freed = false;
-    alignas(inotify_event) char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(static_cast<int>(m_handle), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN) {
-                return freed;
-            }
-            Stop();
-            return true;
-        }
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if ((event->mask &
-                 (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
-                Stop(); // the watch no longer covers the folder
-                return true;
-            }
-            if ((event->mask & kFreeingEvents) != 0) {
-                freed = true;
-            }
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
+    {
+        SharedInstance& shared = Shared();
+        const std::lock_guard<std::mutex> hold(shared.lock);
+        // Events are queued by the call that removes the entry, before it
+        // returns, so whatever happened before this call is seen here.
+        Drain(shared);
+        broken = m_pending->broken;
+        freed = std::exchange(m_pending->freed, false);
     }
+    if (broken) {
+        Stop();
+        return true;
+    }
+    return freed;
 }

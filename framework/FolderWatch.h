@@ -24,6 +24,9 @@ class FolderWatch {
     // active and this keeps returning true.
     bool NamesMayHaveBeenFreed();
 
+    // Platform state beyond the handle, defined by each platform's watch.
+    struct Pending;
+
   private:
     static constexpr std::intptr_t kNone = -1;
 
@@ -32,7 +35,5 @@ class FolderWatch {
     void Stop();
 
     std::intptr_t m_handle = kNone;
-    // Platform state beyond the handle (the Windows overlapped read).
-    struct Pending;
     Pending* m_pending = nullptr;
 };

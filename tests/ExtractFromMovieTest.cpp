@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include "support/ChildProcess.h"
+#include "support/OpenDescriptors.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -252,18 +253,6 @@ TEST_F(ExtractFromMovieTest, MissingMovieThrowsWithItsPathAsGiven) {
 }
 
 #ifndef _WIN32
-
-namespace {
-
-int OpenDescriptorCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 TEST_F(ExtractFromMovieTest, UnreadableExistingFileIsNotTruncated) {
     const TestMovie movie = MakeMovie(1);

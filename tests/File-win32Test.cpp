@@ -83,3 +83,33 @@ TEST(FileWin32, ANameLongerThanAnyFileSystemHoldsIsAnInvalidPath) {
     CFile file;
     EXPECT_EQ(file.CreateNew(path), CFile::CreateResult::Failed);
 }
+
+TEST(FileWin32, OpensOnlyDiskFilesAndWritesOnlyThroughTheirOnlyName) {
+    TempFolder folder;
+    WriteFile(folder / "plain", {1, 2});
+    WriteFile(folder / "linked", {3, 4});
+    ASSERT_TRUE(CreateHardLinkW(Widen(folder / "second name").c_str(),
+                                Widen(folder / "linked").c_str(), nullptr));
+    const struct {
+        std::string path;
+        unsigned flags;
+        bool opens;
+    } cases[] = {
+        {folder / "plain", CFile::modeRead, true},
+        {folder / "plain", CFile::modeWrite, true},
+        {folder / "linked", CFile::modeRead, true},
+        {folder / "linked", CFile::modeWrite, false},
+        {folder / "second name", CFile::modeWrite, false},
+        {"NUL", CFile::modeRead, false},
+        {folder.Path().string(), CFile::modeRead, false},
+    };
+    for (const auto& c : cases) {
+        CFile file;
+        CFileException error;
+        EXPECT_EQ(file.Open(c.path, c.flags, &error), c.opens) << c.path << " " << c.flags;
+        if (!c.opens) {
+            EXPECT_EQ(error.GetErrorMessage(), "Access to " + c.path + " was denied.") << c.path;
+        }
+    }
+    EXPECT_EQ(ReadFile(folder / "linked"), (Bytes{3, 4}));
+}

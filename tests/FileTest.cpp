@@ -146,6 +146,51 @@ TEST(File, LinksUnderOutputNamesAreNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(folder / "absent"));
 }
 
+TEST(File, OpensOnlyRegularFilesAndWritesOnlyThroughTheirOnlyName) {
+    TempFolder folder;
+    WriteFile(folder / "plain", {1, 2});
+    WriteFile(folder / "linked", {3, 4});
+    fs::create_hard_link(folder / "linked", folder / "second name");
+    ::mkfifo((folder / "pipe").c_str(), 0666);
+
+    // A named pipe must be refused at once, not wait for its other end.
+    const std::string result = RunInChild([&]() -> std::string {
+        ::alarm(10);
+        const struct {
+            std::string path;
+            unsigned flags;
+        } cases[] = {
+            {folder / "plain", CFile::modeRead},        {folder / "plain", CFile::modeWrite},
+            {folder / "linked", CFile::modeRead},       {folder / "linked", CFile::modeWrite},
+            {folder / "second name", CFile::modeWrite}, {folder / "pipe", CFile::modeRead},
+            {folder / "pipe", CFile::modeWrite},        {"/dev/null", CFile::modeRead},
+        };
+        std::string out;
+        for (const auto& c : cases) {
+            CFile file;
+            CFileException error;
+            out += file.Open(c.path, c.flags, &error) ? "opened" : error.GetErrorMessage();
+            out += "\n";
+        }
+        return out;
+    });
+    EXPECT_EQ(result, "opened\nopened\nopened\n"
+                      "Access to " +
+                          folder / "linked" +
+                          " was denied.\n"
+                          "Access to " +
+                          folder / "second name" +
+                          " was denied.\n"
+                          "Access to " +
+                          folder / "pipe" +
+                          " was denied.\n"
+                          "An unknown error occurred while accessing " +
+                          folder / "pipe" +
+                          ".\n"
+                          "Access to /dev/null was denied.\n");
+    EXPECT_EQ(ReadFile(folder / "linked"), (Bytes{3, 4}));
+}
+
 TEST(File, RefusedAccessForAnUnprivilegedUser) {
     TempFolder folder;
     WriteFile(folder / "private.mov", {1});

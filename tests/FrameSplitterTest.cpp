@@ -1,68 +1,11 @@
 #include "engine/FrameSplitter.h"
 
+#include "support/LiteralWalk.h"
 #include "support/MovieBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-
-namespace {
-
-struct Walk {
-    std::vector<int> percents;
-    std::vector<std::int64_t> passNumbers;
-    std::vector<FrameRanges> ranges;
-};
-
-// Drives the splitter the way the job does: report, then pass.
-Walk WalkOver(const Bytes& data) {
-    Walk walk;
-    FrameSplitter splitter(data.data(), static_cast<std::int64_t>(data.size()));
-    while (splitter.HasMore()) {
-        walk.percents.push_back(splitter.ProgressPercent());
-        walk.passNumbers.push_back(splitter.PassNumber());
-        const auto ranges = splitter.NextPass();
-        if (!ranges) {
-            break;
-        }
-        walk.ranges.push_back(*ranges);
-    }
-    return walk;
-}
-
-// The walk searched literally, every pattern from its own start position:
-// the model the fast walk must match exactly.
-Walk LiteralWalk(const Bytes& data) {
-    const auto count = static_cast<std::int64_t>(data.size());
-    const auto find = [&](const Bytes& pattern, std::int64_t from) {
-        for (std::int64_t i = from; i + static_cast<std::int64_t>(pattern.size()) <= count; ++i) {
-            if (std::equal(pattern.begin(), pattern.end(), data.begin() + i)) {
-                return i;
-            }
-        }
-        return count + 1;
-    };
-    const Bytes startMarker = {0xFF, 0xD8, 0xFF};
-    const Bytes endMarker = {0xFF, 0xD9};
-    Walk walk;
-    std::int64_t p = 0;
-    std::int64_t e = 0;
-    while (e < count) {
-        walk.percents.push_back(static_cast<int>(100.0 * static_cast<double>(e) / count));
-        walk.passNumbers.push_back(static_cast<std::int64_t>(walk.ranges.size()) + 1);
-        const std::int64_t s = find(startMarker, p);
-        e = find(endMarker, p + 1);
-        if (s == count + 1 || e == count + 1) {
-            break;
-        }
-        const std::int64_t n = find(startMarker, p + 1);
-        walk.ranges.push_back({{s, e + 2}, {e + 2, n == count + 1 ? count : n}});
-        p = n;
-    }
-    return walk;
-}
-
-} // namespace
 
 void PrintTo(const FrameRanges& r, std::ostream* os) {
     *os << "{[" << r.Picture.Start << "," << r.Picture.End << ") [" << r.Sound.Start << ","

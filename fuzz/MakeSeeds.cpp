@@ -1,0 +1,129 @@
+// Writes the seed corpus: payloads for the splitter's target and movie files
+// for the reader's and the job's, each a case the unit tests name, small; and
+// the payloads of the movies korvex-make-movie put in the corpus as built-*.
+//
+// usage: korvex-fuzz-seeds CORPUS_FOLDER (writes CORPUS_FOLDER/payloads and
+// CORPUS_FOLDER/movies, replacing files of the same names)
+
+#include "support/ExpectedPayload.h"
+#include "support/MovieBuilder.h"
+#include "support/TempFolder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Seeds = std::vector<std::pair<std::string, Bytes>>;
+
+Seeds Payloads() {
+    const Bytes f1 = Frame(40, 0x11);
+    const Bytes f2 = Frame(24, 0x22);
+    const Bytes s1 = Sound(30, 0x80);
+    const Bytes s2 = Sound(20, 0x81);
+    Bytes startRun;
+    for (int i = 0; i < 50; ++i) {
+        startRun.insert(startRun.end(), {0xFF, 0xD8, 0xFF});
+    }
+    startRun.insert(startRun.end(), {0xFF, 0xD9});
+    Bytes manyFrames;
+    for (int i = 0; i < 40; ++i) {
+        manyFrames = Concat({manyFrames, Frame(3, static_cast<unsigned char>(i)), Sound(2, 0x80)});
+    }
+    return {
+        {"two-frames", Concat({f1, s1, f2, s2})},
+        {"leading-bytes", Concat({Sound(3, 0x7F), f1, s1})},
+        {"end-marker-first", Concat({{0x00, 0xFF, 0xD9, 0x05}, f1, s1})},
+        {"embedded-start", Concat({{0xFF, 0xD8, 0xFF, 0xE0, 0x09}, f1, s1})},
+        {"end-marker-missing", Concat({f1, s1, {0xFF, 0xD8, 0xFF, 0x00}})},
+        {"back-to-back", Concat({f1, f2})},
+        {"markers-cut-by-the-end", Concat({f1, {0x00, 0xFF, 0xD8}})},
+        {"ff-d8-without-ff", {0xFF, 0xD8, 0x00, 0xFF, 0xD9}},
+        {"start-markers-before-one-end", startRun},
+        {"many-small-frames", manyFrames},
+        {"empty", {}},
+    };
+}
+
+Seeds Movies() {
+    const Bytes twoFrames = Concat({Frame(40, 0x11), Sound(30, 0x80), Frame(24, 0x22)});
+    const auto movie = [&](auto change) {
+        MovieBuilder builder;
+        builder.payload = twoFrames;
+        change(builder);
+        return builder.Build();
+    };
+    const Bytes plain = movie([](MovieBuilder&) {});
+    const auto prefix = [&](std::size_t size) {
+        return Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    const Bytes nextAtom = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+    return {
+        {"two-frames.mov", plain},
+        {"v-156-atom-behind.mov", movie([&](MovieBuilder& m) {
+             m.v = 156;
+             m.trailer = nextAtom;
+         })},
+        {"v-1000.mov", movie([](MovieBuilder& m) { m.v = 1000; })},
+        {"a-8.mov", movie([](MovieBuilder& m) { m.atomSize = 8; })},
+        {"a-shorter-than-payload.mov", movie([](MovieBuilder& m) { m.atomSize = 60; })},
+        {"a-beyond-the-file.mov", movie([](MovieBuilder& m) { m.atomSize = 0xFFFFFFFF; })},
+        {"leading-bytes.mov", movie([](MovieBuilder& m) {
+             m.payload = Concat({Sound(3, 0x7F), Frame(10, 0x01), Sound(5, 0x80)});
+         })},
+        {"many-small-frames.mov", movie([](MovieBuilder& m) {
+             m.payload.clear();
+             for (int i = 0; i < 30; ++i) {
+                 m.payload = Concat({m.payload, Frame(2, 0x01), Sound(2, 0x80)});
+             }
+         })},
+        {"type-pnou.mov", movie([](MovieBuilder& m) { m.previewType = "pnou"; })},
+        {"size-21.mov", movie([](MovieBuilder& m) { m.previewSize = 21; })},
+        {"v-154.mov", movie([](MovieBuilder& m) { m.v = 154; })},
+        {"a-7.mov", movie([](MovieBuilder& m) { m.atomSize = 7; })},
+        {"cut-in-first-block.mov", prefix(100)},
+        {"cut-in-media-header.mov", prefix(262)},
+    };
+}
+
+// The payloads of the movies built by korvex-make-movie (real JPEG frames
+// and sound), for the splitter's target.
+Seeds BuiltPayloads(const fs::path& movies) {
+    Seeds seeds;
+    for (const auto& entry : fs::directory_iterator(movies)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("built-", 0) != 0) {
+            continue;
+        }
+        if (const auto payload = ExpectedPayload(ReadFile(entry.path().string()))) {
+            seeds.emplace_back(entry.path().stem().string(), *payload);
+        }
+    }
+    return seeds;
+}
+
+void Write(const fs::path& folder, const Seeds& seeds) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : seeds) {
+        WriteFile((folder / name).string(), bytes);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path corpus = argv[1];
+    Write(corpus / "payloads", Payloads());
+    Write(corpus / "movies", Movies());
+    Write(corpus / "payloads", BuiltPayloads(corpus / "movies"));
+    return 0;
+}

@@ -1,0 +1,424 @@
+// The job when the world around it fails: folders that refuse writing, a
+// sound file that is taken away or replaced between passes, a disk that
+// fills, a movie that vanishes or becomes unreadable, names that try to leave
+// the output folder. Real files in temporary folders; every refusal is made
+// for real (a child that drops to an unprivileged user, since root ignores
+// file modes), and each case first checks that its condition holds.
+
+#include "engine/ExtractFromMovie.h"
+
+#include "framework/File.h"
+#include "framework/FileException.h"
+#include "support/ChildProcess.h"
+#include "support/MovieBuilder.h"
+#include "support/OpenDescriptors.h"
+#include "support/RecordingReporter.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr ExtractionOptions kBoth{1, 1};
+constexpr ExtractionOptions kPicturesOnly{1, 0};
+
+// Frames, each followed by its sound, with bytes of their own so that a
+// piece written to the wrong place shows.
+struct Clip {
+    Clip(int count, std::size_t frameFiller, std::size_t soundSize) {
+        for (int i = 0; i < count; ++i) {
+            frames.push_back(Frame(frameFiller, static_cast<unsigned char>(i + 1)));
+            sounds.push_back(Sound(soundSize, static_cast<unsigned char>(0x80 + i)));
+        }
+    }
+    Bytes Movie() const {
+        MovieBuilder movie;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            movie.payload = Concat({movie.payload, frames[i], sounds[i]});
+        }
+        return movie.Build();
+    }
+    // The sound of the given passes (counted from 0), in that order.
+    Bytes SoundOf(std::initializer_list<std::size_t> passes) const {
+        Bytes all;
+        for (std::size_t pass : passes) {
+            all = Concat({all, sounds[pass]});
+        }
+        return all;
+    }
+
+    std::vector<Bytes> frames;
+    std::vector<Bytes> sounds;
+};
+
+std::string PictureName(std::size_t index) {
+    return index == 0 ? "b.jpg" : "b_" + std::to_string(index) + ".jpg";
+}
+
+// A completed job as one line, for a child to hand back.
+std::string Describe(JobOutcome outcome, const RecordingReporter& reporter,
+                     const JobSummary& summary) {
+    if (outcome != JobOutcome::Completed) {
+        return "refused";
+    }
+    return "completed, " + std::to_string(reporter.reports.size()) + " reports, " +
+           std::to_string(summary.PicturesWritten) + " pictures, " +
+           (summary.SoundFile.empty() ? "no sound file" : "sound file " + summary.SoundFile);
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+void ExpectPictures(const TempFolder& folder, const Clip& clip, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(ReadFile(folder / PictureName(i)), clip.frames[i]) << PictureName(i);
+    }
+    EXPECT_FALSE(fs::exists(folder / PictureName(count)));
+}
+
+} // namespace
+
+TEST(ExtractFromMovieFaults, ReadOnlyOutputFolderGetsNothingAndNoError) {
+    TempFolder movies;
+    TempFolder out;
+    const Clip clip(3, 16, 8);
+    const std::string moviePath = movies / "b.mov";
+    WriteFile(moviePath, clip.Movie());
+    ::chmod(movies.Path().c_str(), 0755);
+    ::chmod(out.Path().c_str(), 0555);
+
+    const std::string result = RunUnprivileged([&]() -> std::string {
+        if (::access(out.Path().c_str(), W_OK) == 0 || ::access(moviePath.c_str(), R_OK) != 0) {
+            return "condition not made: the folder is writable or the movie unreadable";
+        }
+        RecordingReporter reporter;
+        JobSummary summary;
+        const JobOutcome outcome =
+            ExtractFromMovie(moviePath, kBoth, reporter, out.Path().string(), &summary);
+        return Describe(outcome, reporter, summary);
+    });
+    EXPECT_EQ(result, "completed, 4 reports, 0 pictures, no sound file");
+    EXPECT_TRUE(out.Names().empty());
+}
+
+TEST(ExtractFromMovieFaults, SoundFileTakenAwayOrReplacedBetweenPasses) {
+    // Each change runs after the report with the given index, that is before
+    // that pass searches; pass 1 has appended its sound by then.
+    enum class End { File, Absent, Fifo };
+    const Clip clip(4, 16, 8);
+    const Bytes precious = {'k', 'e', 'e', 'p'};
+    struct Change {
+        std::size_t afterReport;
+        std::function<void(const std::string& raw, const std::string& victim)> action;
+    };
+    static CFile holder; // lives in the child that runs the job
+    const struct {
+        const char* name;
+        std::vector<Change> changes;
+        End end;
+        Bytes sound; // what b.raw holds at the end when it is a file
+    } cases[] = {
+        {"held by another opener during pass 2",
+         {{1, [](const std::string& raw, auto&) { holder.Open(raw, CFile::modeRead); }},
+          {2, [](auto&, auto&) { holder.Close(); }}},
+         End::File,
+         clip.SoundOf({0, 2, 3})},
+        {"deleted before pass 2",
+         {{1, [](const std::string& raw, auto&) { fs::remove(raw); }}},
+         End::Absent,
+         {}},
+        {"deleted before pass 2, made again before pass 4",
+         {{1, [](const std::string& raw, auto&) { fs::remove(raw); }},
+          {3, [](const std::string& raw, auto&) { WriteFile(raw, {}); }}},
+         End::File,
+         clip.SoundOf({3})},
+        {"symbolic link to a file elsewhere",
+         {{1,
+           [](const std::string& raw, const std::string& victim) {
+               fs::remove(raw);
+               fs::create_symlink(victim, raw);
+           }}},
+         End::File,
+         precious},
+        {"hard link to a file elsewhere",
+         {{1,
+           [](const std::string& raw, const std::string& victim) {
+               fs::remove(raw);
+               fs::create_hard_link(victim, raw);
+           }}},
+         End::File,
+         precious},
+        {"named pipe without a reader",
+         {{1,
+           [](const std::string& raw, auto&) {
+               fs::remove(raw);
+               ::mkfifo(raw.c_str(), 0666);
+           }}},
+         End::Fifo,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder out;
+        TempFolder elsewhere;
+        const std::string moviePath = elsewhere / "b.mov";
+        const std::string victim = elsewhere / "victim";
+        const std::string raw = out / "b.raw";
+        WriteFile(moviePath, clip.Movie());
+        WriteFile(victim, precious);
+
+        const std::string result = RunInChild([&]() -> std::string {
+            ::alarm(20); // a job that hangs on the planted file ends here
+            RecordingReporter reporter;
+            reporter.onReport = [&](std::size_t index) {
+                for (const Change& change : c.changes) {
+                    if (change.afterReport == index) {
+                        change.action(raw, victim);
+                    }
+                }
+            };
+            JobSummary summary;
+            const JobOutcome outcome =
+                ExtractFromMovie(moviePath, kBoth, reporter, out.Path().string(), &summary);
+            return Describe(outcome, reporter, summary);
+        });
+        EXPECT_EQ(result, "completed, 5 reports, 4 pictures, sound file " + raw);
+        ExpectPictures(out, clip, 4);
+        EXPECT_EQ(ReadFile(victim), precious);
+        EXPECT_EQ(elsewhere.Names(), (std::set<std::string>{"b.mov", "victim"}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out / "b_1.raw")));
+        switch (c.end) {
+        case End::File:
+            EXPECT_EQ(ReadFile(raw), c.sound);
+            break;
+        case End::Absent:
+            EXPECT_FALSE(fs::exists(fs::symlink_status(raw)));
+            break;
+        case End::Fifo:
+            EXPECT_TRUE(fs::is_fifo(raw));
+            break;
+        }
+    }
+}
+
+TEST(ExtractFromMovieFaults, FullDiskInTheSoundFileNamesItAndKeepsWhatWasWritten) {
+    // From pass 3 on no file may grow beyond 2560 bytes: pass 3's picture
+    // fits, its sound append stops halfway at offset 2048.
+    TempFolder out;
+    TempFolder movies;
+    const Clip clip(4, 16, 1024);
+    const std::string moviePath = movies / "b.mov";
+    WriteFile(moviePath, clip.Movie());
+
+    const std::string result = RunInChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const int before = OpenDescriptorCount();
+        RecordingReporter reporter;
+        reporter.onReport = [](std::size_t index) {
+            if (index == 2) {
+                const rlimit small{2560, 2560};
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+        };
+        try {
+            ExtractFromMovie(moviePath, kBoth, reporter, out.Path().string());
+        } catch (const CFileException& e) {
+            const int after = OpenDescriptorCount();
+            return e.GetErrorMessage() + (after == before ? "" : " (files left open)");
+        }
+        return "no exception";
+    });
+    EXPECT_EQ(result, "Disk full while accessing " + (out / "b.raw") + ".");
+    ExpectPictures(out, clip, 3);
+    const Bytes half(clip.sounds[2].begin(), clip.sounds[2].begin() + 512);
+    EXPECT_EQ(ReadFile(out / "b.raw"), Concat({clip.SoundOf({0, 1}), half}));
+}
+
+TEST(ExtractFromMovieFaults, FullFilesystemInThePictureNamesItAndKeepsWhatWasWritten) {
+    // A 64 KiB filesystem over the output folder, mounted in a mount namespace
+    // of the child alone: two frames of 7 pages fit, the third gets 2 pages.
+    TempFolder out;
+    TempFolder movies;
+    const Clip clip(4, 6 * 4096, 8);
+    const std::string moviePath = movies / "b.mov";
+    WriteFile(moviePath, clip.Movie());
+
+    const std::string result = RunInChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("korvex-small", out.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return std::string("unavailable: cannot mount a small filesystem: ") +
+                   std::strerror(errno);
+        }
+        const int before = OpenDescriptorCount();
+        std::string text;
+        try {
+            RecordingReporter reporter;
+            ExtractFromMovie(moviePath, kPicturesOnly, reporter, out.Path().string());
+            text = "no exception";
+        } catch (const CFileException& e) {
+            text = e.GetErrorMessage();
+        }
+        // The filesystem goes with the child: look at it here.
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::string name = out / PictureName(i);
+            if (!fs::exists(name)) {
+                continue;
+            }
+            const Bytes written = ReadFile(name);
+            const Bytes& frame = clip.frames[i];
+            const bool prefix = written.size() < frame.size() &&
+                                std::equal(written.begin(), written.end(), frame.begin());
+            text += "\n" + PictureName(i) +
+                    (written == frame ? " whole"
+                     : prefix         ? " in part"
+                                      : " wrong");
+        }
+        if (OpenDescriptorCount() != before) {
+            text += "\nfiles left open";
+        }
+        return text;
+    });
+    if (result.rfind("unavailable", 0) == 0) {
+        GTEST_SKIP() << result;
+    }
+    EXPECT_EQ(result, "Disk full while accessing " + (out / "b_2.jpg") +
+                          ".\nb.jpg whole\nb_1.jpg whole\nb_2.jpg in part");
+}
+
+TEST(ExtractFromMovieFaults, MovieGoneOrUnreadableWhenItsTurnComes) {
+    TempFolder movies;
+    TempFolder out;
+    ::chmod(movies.Path().c_str(), 0755);
+    const Clip clip(2, 16, 8);
+    CFile holder;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> prepare;
+        CFileException::Cause cause;
+        std::string message; // %1: the movie's path as given
+    } cases[] = {
+        {"deleted after it was chosen", [](const std::string& path) { fs::remove(path); },
+         CFileException::fileNotFound, "%1 was not found."},
+        {"made unreadable", [](const std::string& path) { ::chmod(path.c_str(), 0); },
+         CFileException::accessDenied, "Access to %1 was denied."},
+        {"replaced by a named pipe",
+         [](const std::string& path) {
+             fs::remove(path);
+             ::mkfifo(path.c_str(), 0666);
+         },
+         CFileException::accessDenied, "Access to %1 was denied."},
+        {"held by another opener",
+         [&](const std::string& path) { holder.Open(path, CFile::modeRead); },
+         CFileException::sharingViolation, "A sharing violation occurred while accessing %1."},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = movies / ("movie " + std::to_string(++serial) + ".mov");
+        WriteFile(path, clip.Movie());
+        ::chmod(path.c_str(), 0644);
+        c.prepare(path);
+
+        const std::string result = RunUnprivileged([&]() -> std::string {
+            ::alarm(20); // a job that waits on the named pipe ends here
+            if (c.cause == CFileException::accessDenied && fs::is_regular_file(path) &&
+                ::access(path.c_str(), R_OK) == 0) {
+                return "condition not made: the movie is readable";
+            }
+            RecordingReporter reporter;
+            try {
+                ExtractFromMovie(path, kBoth, reporter, out.Path().string());
+            } catch (const CFileException& e) {
+                return std::to_string(e.m_cause) + " " + e.m_strFileName + ": " +
+                       e.GetErrorMessage() + ", " + std::to_string(reporter.reports.size()) +
+                       " reports";
+            }
+            return "no exception";
+        });
+        std::string message = c.message;
+        message.replace(message.find("%1"), 2, path);
+        EXPECT_EQ(result, std::to_string(c.cause) + " " + path + ": " + message + ", 0 reports");
+        EXPECT_TRUE(out.Names().empty());
+        holder.Close();
+    }
+}
+
+TEST(ExtractFromMovieFaults, OutputNamesNeverLeaveTheOutputFolder) {
+    // On POSIX only "/" separates; every other byte belongs to the name.
+    const struct {
+        std::string movie;
+        std::set<std::string> outputs;
+    } cases[] = {
+        {"clip", {".jpg", "_1.jpg", ".raw"}},
+        {"..mov", {"..jpg", "._1.jpg", "..raw"}},
+        {"...mov", {"...jpg", ".._1.jpg", "...raw"}},
+        {"....", {"....jpg", "..._1.jpg", "....raw"}},
+        {"..\\..\\up.mov", {"..\\..\\up.jpg", "..\\..\\up_1.jpg", "..\\..\\up.raw"}},
+        {"C:\\x.mov", {"C:\\x.jpg", "C:\\x_1.jpg", "C:\\x.raw"}},
+        {"~.mov", {"~.jpg", "~_1.jpg", "~.raw"}},
+        {"line\nbreak.mov", {"line\nbreak.jpg", "line\nbreak_1.jpg", "line\nbreak.raw"}},
+    };
+    const Clip clip(2, 16, 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        TempFolder root;
+        const std::string movies = root / "movies";
+        const std::string out = root / "out";
+        fs::create_directory(movies);
+        fs::create_directory(out);
+        const std::string moviePath = movies + "/" + c.movie;
+        WriteFile(moviePath, clip.Movie());
+
+        RecordingReporter reporter;
+        ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, out), JobOutcome::Completed);
+        EXPECT_EQ(root.Names(), (std::set<std::string>{"movies", "out"}));
+        EXPECT_EQ(NamesIn(movies), std::set<std::string>{c.movie});
+        EXPECT_EQ(NamesIn(out), c.outputs);
+        EXPECT_EQ(ReadFile(moviePath), clip.Movie());
+    }
+}
+
+TEST(ExtractFromMovieFaults, MovieInTheOutputFolderUnderAnOutputNameStaysAsItWas) {
+    const Clip clip(2, 16, 8);
+    const struct {
+        std::string movie;
+        std::set<std::string> outputs;
+    } cases[] = {
+        {"m.jpg", {"m_1.jpg", "m_2.jpg", "m.raw"}},
+        {"m.raw", {"m.jpg", "m_1.jpg", "m_1.raw"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        TempFolder folder;
+        const std::string moviePath = folder / c.movie;
+        WriteFile(moviePath, clip.Movie());
+        RecordingReporter reporter;
+        ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, folder.Path().string()),
+                  JobOutcome::Completed);
+        std::set<std::string> expected = c.outputs;
+        expected.insert(c.movie);
+        EXPECT_EQ(folder.Names(), expected);
+        EXPECT_EQ(ReadFile(moviePath), clip.Movie());
+    }
+}

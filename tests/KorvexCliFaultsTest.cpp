@@ -1,0 +1,34 @@
+// korvex-cli where nothing can be made: the movie beside it is read, the job
+// completes, and the summary says that no picture and no sound file came of it.
+
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/TestMovie.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(KorvexCliFaults, ReadOnlyFolderGivesNoPictureAndNoSoundFile) {
+    TempFolder folder;
+    const TestMovie movie = BuildTestMovie({});
+    const std::string moviePath = folder / "b.mov";
+    WriteFile(moviePath, movie.File);
+    ::chmod(moviePath.c_str(), 0644);
+    ::chmod(folder.Path().c_str(), 0555);
+
+    // The unprivileged child starts korvex-cli, which inherits its user.
+    const std::string result = RunUnprivileged([&]() -> std::string {
+        if (::access(folder.Path().c_str(), W_OK) == 0 || ::access(moviePath.c_str(), R_OK) != 0) {
+            return "condition not made: the folder is writable or the movie unreadable";
+        }
+        const ProgramResult run = RunProgram(KORVEX_CLI_PATH, {"b.mov"}, {folder.Path().string()});
+        return "exit " + std::to_string(run.ExitCode) + "\n" + run.Out + run.Err;
+    });
+    ASSERT_EQ(result.substr(0, result.find('\n')), "exit 1") << result;
+    EXPECT_NE(result.find("\nb.mov\t0 pictures\tno sound file made\n"), std::string::npos)
+        << result;
+    EXPECT_EQ(result.find("denied"), std::string::npos) << result;
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
+}

@@ -1,0 +1,40 @@
+#include "ExpectedPayload.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+std::uint64_t BigEndianAt(const Bytes& file, std::size_t offset, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) {
+        value = value << 8 | file[offset + static_cast<std::size_t>(i)];
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<Bytes> ExpectedPayload(const Bytes& file) {
+    const std::size_t size = file.size();
+    const unsigned char pnot[] = {'p', 'n', 'o', 't'};
+    if (size < 20 || BigEndianAt(file, 0, 4) != 20 ||
+        !std::equal(std::begin(pnot), std::end(pnot), file.begin() + 4)) {
+        return std::nullopt;
+    }
+    if (size < 164) { // V lies in the first fixed block, at 94
+        return std::nullopt;
+    }
+    const std::size_t v = BigEndianAt(file, 94, 2);
+    const std::size_t payloadOffset = v + 110;
+    if (v < 155 || size < payloadOffset) {
+        return std::nullopt;
+    }
+    const std::uint64_t atomSize = BigEndianAt(file, v + 102, 4);
+    if (atomSize < 8) {
+        return std::nullopt;
+    }
+    const std::uint64_t count = std::min<std::uint64_t>(atomSize - 8, size - payloadOffset);
+    const auto begin = file.begin() + static_cast<std::ptrdiff_t>(payloadOffset);
+    return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
+}

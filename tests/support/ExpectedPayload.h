@@ -1,0 +1,12 @@
+#pragma once
+
+#include "MovieBuilder.h"
+
+#include <optional>
+
+// The payload that the camera's fixed layout gives for these file bytes,
+// worked out from the bytes alone: nothing when the file must be refused (not
+// a "pnot" atom of 20 bytes first, V below 155, A below 8, or too short to
+// reach the media header), otherwise the A - 8 bytes behind the media header,
+// cut to what the file holds.
+std::optional<Bytes> ExpectedPayload(const Bytes& file);
