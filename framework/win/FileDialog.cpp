@@ -15,23 +15,23 @@ namespace {
 // which the system measures against the buffer itself. The names are those of
 // the file-name field, each standing in quotes.
 std::size_t MultipleSelectionSize(HWND dialog) {
-    const auto specSize = SendMessageW(dialog, CDM_GETSPEC, 0, 0);
-    if (specSize <= 0) {
+    const auto fieldSize = SendMessageW(dialog, CDM_GETSPEC, 0, 0);
+    if (fieldSize <= 0) {
         return 0;
     }
-    std::wstring spec(static_cast<std::size_t>(specSize), L'\0');
-    SendMessageW(dialog, CDM_GETSPEC, spec.size(), reinterpret_cast<LPARAM>(spec.data()));
-    spec.resize(std::wcslen(spec.c_str()));
+    std::wstring field(static_cast<std::size_t>(fieldSize), L'\0');
+    SendMessageW(dialog, CDM_GETSPEC, field.size(), reinterpret_cast<LPARAM>(field.data()));
+    field.resize(std::wcslen(field.c_str()));
 
     std::size_t names = 0;
     std::size_t size = 1; // the 0 after the last name
-    for (auto open = spec.find(L'"'); open != std::wstring::npos;) {
-        const auto close = spec.find(L'"', open + 1);
+    for (auto open = field.find(L'"'); open != std::wstring::npos;) {
+        const auto close = field.find(L'"', open + 1);
         // An unclosed quote runs to the end, its terminator counted in.
-        const auto end = close != std::wstring::npos ? close : spec.size() + 1;
+        const auto end = close != std::wstring::npos ? close : field.size() + 1;
         size += end - open - 1 + 1;
         ++names;
-        open = close != std::wstring::npos ? spec.find(L'"', close + 1) : close;
+        open = close != std::wstring::npos ? field.find(L'"', close + 1) : close;
     }
     if (names < 2) {
         return 0;
