@@ -1,6 +1,7 @@
 // Korvex.exe as the user meets it: started on its own, its windows found on
 // screen, looked at and worked from outside (messages as the keyboard and the
 // mouse would send them), then ended.
+#include "KorvexPath.h"
 #include "WindowSearch.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,11 @@ namespace {
 // Generous: Wine can take a while to bring up a program's first window.
 constexpr DWORD kWaitMilliseconds = 60000;
 
-std::wstring ProgramBesideUs(const wchar_t* name) {
-    std::vector<wchar_t> path(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring folder(path.data(), length);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    return folder + name;
-}
-
 // Korvex.exe, ended by force if a test leaves it running.
 class Korvex {
   public:
     Korvex() {
-        std::wstring commandLine = L"\"" + ProgramBesideUs(L"Korvex.exe") + L"\"";
+        std::wstring commandLine = L"\"" + KorvexPath() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         m_started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,

@@ -1,5 +1,7 @@
 // The resources built into Korvex.exe: what the system finds under each
 // identifier and language.
+#include "KorvexPath.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,14 +16,6 @@ namespace {
 
 constexpr WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US); // 1033
 constexpr WORD kRussian = MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT);      // 1049
-
-std::wstring KorvexPath() {
-    std::vector<wchar_t> path(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring folder(path.data(), length);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    return folder + L"Korvex.exe";
-}
 
 // Korvex.exe loaded for its resources only.
 class KorvexResources : public testing::Test {

@@ -36,14 +36,6 @@ std::vector<HWND> TopWindowsOf(DWORD processId) {
 
 } // namespace
 
-std::wstring KorvexPath() {
-    std::vector<wchar_t> path(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    std::wstring folder(path.data(), length);
-    folder.erase(folder.find_last_of(L"\\/") + 1);
-    return folder + L"Korvex.exe";
-}
-
 BoxView ReadBox(HWND box) {
     BoxView view;
     view.Caption = TextOf(box);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvexPath.h"
 #include "UserActions.h"
 
 #include <windows.h>
@@ -14,9 +15,6 @@ constexpr int kProgressBar = 1000;
 constexpr int kStatusField = 1001;
 constexpr int kGetPictures = 1002;
 constexpr int kGetSound = 1003;
-
-// Korvex.exe beside this program.
-std::wstring KorvexPath();
 
 // A message box as the user reads it.
 struct BoxView {
