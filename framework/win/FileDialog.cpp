@@ -46,9 +46,17 @@ std::size_t MultipleSelectionSize(HWND dialog) {
 // before it is copied, as a failure, which is what Windows makes of it.
 LRESULT CALLBACK GuardNameBuffer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
                                  UINT_PTR id, DWORD_PTR nameBufferSize) {
-    if (message == WM_COMMAND && LOWORD(wParam) == IDOK &&
-        MultipleSelectionSize(dialog) > nameBufferSize) {
-        return DefSubclassProc(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        // Nothing may unwind through the system's dialog: a selection that
+        // cannot even be measured is not let through either.
+        bool fits = false;
+        try {
+            fits = MultipleSelectionSize(dialog) <= nameBufferSize;
+        } catch (...) {
+        }
+        if (!fits) {
+            return DefSubclassProc(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
     }
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(dialog, GuardNameBuffer, id);
