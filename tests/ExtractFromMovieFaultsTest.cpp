@@ -10,6 +10,7 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 #include "support/MovieBuilder.h"
 #include "support/OpenDescriptors.h"
 #include "support/RecordingReporter.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,7 +26,6 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,24 +229,7 @@ TEST(ExtractFromMovieFaults, FullDiskInTheSoundFileNamesItAndKeepsWhatWasWritten
     const std::string moviePath = movies / "b.mov";
     WriteFile(moviePath, clip.Movie());
 
-    const std::string result = RunInChild([&]() -> std::string {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const int before = OpenDescriptorCount();
-        RecordingReporter reporter;
-        reporter.onReport = [](std::size_t index) {
-            if (index == 2) {
-                const rlimit small{2560, 2560};
-                ::setrlimit(RLIMIT_FSIZE, &small);
-            }
-        };
-        try {
-            ExtractFromMovie(moviePath, kBoth, reporter, out.Path().string());
-        } catch (const CFileException& e) {
-            const int after = OpenDescriptorCount();
-            return e.GetErrorMessage() + (after == before ? "" : " (files left open)");
-        }
-        return "no exception";
-    });
+    const std::string result = JobUnderFileSizeLimit(moviePath, kBoth, out.Path().string(), 2560);
     EXPECT_EQ(result, "Disk full while accessing " + (out / "b.raw") + ".");
     ExpectPictures(out, clip, 3);
     const Bytes half(clip.sounds[2].begin(), clip.sounds[2].begin() + 512);

@@ -12,10 +12,8 @@
 
 #ifndef _WIN32
 #include "support/ChildProcess.h"
-#include "support/OpenDescriptors.h"
+#include "support/FileSizeLimit.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -284,27 +282,8 @@ TEST_F(ExtractFromMovieTest, FullDiskNamesTheOutputAndKeepsWhatWasWritten) {
         movie.sounds.push_back(Sound(16, 0x80));
     }
     movie.WriteTo(moviePath);
-    const std::string result = RunInChild([&]() -> std::string {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const int before = OpenDescriptorCount();
-        RecordingReporter limiter;
-        limiter.onReport = [&](std::size_t index) {
-            if (index == 2) {
-                const rlimit small{2048, 2048};
-                ::setrlimit(RLIMIT_FSIZE, &small);
-            }
-        };
-        try {
-            ExtractFromMovie(moviePath, kPicturesOnly, limiter, folder.Path().string());
-        } catch (const CFileException& e) {
-            const int after = OpenDescriptorCount();
-            if (after != before) {
-                return "descriptors open: " + std::to_string(after - before);
-            }
-            return e.GetErrorMessage();
-        }
-        return "no exception";
-    });
+    const std::string result =
+        JobUnderFileSizeLimit(moviePath, kPicturesOnly, folder.Path().string(), 2048);
     EXPECT_EQ(result, "Disk full while accessing " + (folder / "b_2.jpg") + ".");
     EXPECT_EQ(ReadFile(folder / "b.jpg"), movie.frames[0]);
     EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.frames[1]);
