@@ -3,6 +3,7 @@
 // is tried). Each iteration names into an empty folder.
 
 #include "engine/OutputNamer.h"
+#include "framework/FolderWatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +29,10 @@ void NameFrames(benchmark::State& state, bool watched) {
         fs::create_directory(folder);
         state.ResumeTiming();
         OutputNamer namer(folder.string(), "P1010001", ".jpg");
+        FolderWatch watch(folder.string());
         for (std::int64_t i = 0; i < frames; ++i) {
-            auto created = namer.CreateNext();
+            TellOfFreedNames(namer, watch);
+            auto created = namer.CreateNext(CFile::Hold::Briefly);
             benchmark::DoNotOptimize(created);
         }
     }

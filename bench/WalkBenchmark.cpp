@@ -1,12 +1,16 @@
-// The splitter's walk beside the floor of one memchr pass over the same bytes,
-// and the payload that a literal search would walk in quadratic time.
+// The splitter's walk, streamed from a file in the page cache through the
+// job's window, beside the floor of one memchr pass over the same bytes in
+// memory, and the payload that a literal search would walk in quadratic time.
 
 #include "engine/FrameSplitter.h"
+#include "framework/File.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -59,9 +63,32 @@ const Bytes& AdversarialPayload() {
     return payload;
 }
 
+// The payload as a file, so that the walk reads it as the job does.
+class PayloadFile {
+  public:
+    explicit PayloadFile(const Bytes& payload)
+        : m_path(std::filesystem::temp_directory_path() / "korvex-walk-bench.bin") {
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(payload.data()),
+                   static_cast<std::streamsize>(payload.size()));
+    }
+    ~PayloadFile() { std::filesystem::remove(m_path); }
+    PayloadFile(const PayloadFile&) = delete;
+    PayloadFile& operator=(const PayloadFile&) = delete;
+    std::string Path() const { return m_path.string(); }
+
+  private:
+    std::filesystem::path m_path;
+};
+
 void Walk(benchmark::State& state, const Bytes& payload) {
+    const PayloadFile file(payload);
+    DataArea area;
+    area.Count = area.Declared = static_cast<std::int64_t>(payload.size());
     for (auto _ : state) {
-        FrameSplitter splitter(payload.data(), static_cast<std::int64_t>(payload.size()));
+        CFile movie(file.Path(), CFile::modeRead);
+        PayloadWindow window(movie, area);
+        FrameSplitter splitter(window);
         std::int64_t passes = 0;
         while (splitter.HasMore()) {
             benchmark::DoNotOptimize(splitter.ProgressPercent());

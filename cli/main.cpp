@@ -54,14 +54,14 @@ bool ExtractOne(const std::string& moviePath, const CommandLine& line, ProgressL
     try {
         JobSummary summary;
         const JobOutcome outcome =
-            ExtractFromMovie(moviePath, line.Options, progress, folder, &summary);
+            ExtractFromMovie(moviePath, line.Options, progress, {folder}, &summary);
         progress.Clear();
         if (outcome == JobOutcome::NotCameraMovie) {
             ReportError(moviePath, kNotCameraMovieMessage);
             return false;
         }
         WriteText(stdout, SummaryLine(displayName, line.Options, summary));
-        const auto shortfalls = Shortfalls(line.Options, summary, progress.FramesWalked());
+        const auto shortfalls = Shortfalls(line.Options, summary, summary.FramesWalked);
         for (const std::string& message : shortfalls) {
             ReportError(moviePath, message);
         }

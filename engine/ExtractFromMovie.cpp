@@ -1,26 +1,19 @@
 #include "engine/ExtractFromMovie.h"
 
+#include "engine/BufferedFile.h"
 #include "engine/FrameSplitter.h"
 #include "engine/MovieNames.h"
 #include "engine/OutputNamer.h"
 #include "engine/ReadCameraMovie.h"
 #include "framework/File.h"
+#include "framework/FolderWatch.h"
 #include "framework/FullPath.h"
 
+#include <memory>
 #include <optional>
 
-namespace {
-
-void WriteRange(CFile& file, const DataArea& area, const ByteRange& range) {
-    if (!range.IsEmpty()) {
-        file.Write(area.Bytes.get() + range.Start, static_cast<std::size_t>(range.Size()));
-    }
-}
-
-} // namespace
-
 JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOptions& options,
-                            JobReporter& reporter, const std::string& outputFolder,
+                            JobReporter& reporter, const JobSettings& settings,
                             JobSummary* summary) {
     const std::string displayName = DisplayName(moviePath);
     const std::string baseName = BaseName(displayName);
@@ -34,20 +27,29 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
 
     JobSummary done;
     // Output names are full paths, so that an error names the file exactly.
-    const std::string folder = FullPath(outputFolder);
+    const std::string folder = FullPath(settings.OutputFolder);
     const bool getPictures = options.GetPictures == 1;
     const bool getSound = options.GetSound == 1;
 
+    std::optional<BufferedFile> sound;
     if (getSound) {
         OutputNamer soundNamer(folder, baseName, ".raw");
-        if (auto created = soundNamer.CreateNext()) {
-            created->File.Close();
+        if (auto created = soundNamer.CreateNext(CFile::Hold::WhileOpen)) {
             done.SoundFile = std::move(created->Name);
+            sound.emplace(std::move(created->File));
         }
     }
 
+    PayloadWindow payload(movie, *area, settings.WindowSize);
+    FrameSplitter splitter(payload);
     OutputNamer pictureNamer(folder, baseName, ".jpg");
-    FrameSplitter splitter(*area);
+    // Made before the first picture, so that the namer never trusts what it
+    // saw before the watch began.
+    std::unique_ptr<FolderWatch> watch;
+    if (getPictures && splitter.HasMore()) {
+        watch = std::make_unique<FolderWatch>(folder.empty() ? "." : folder);
+    }
+
     while (splitter.HasMore()) {
         reporter.ReportPass(splitter.ProgressPercent(),
                             StatusText(displayName, splitter.PassNumber()));
@@ -56,22 +58,24 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
             break;
         }
         if (getPictures) {
-            if (auto created = pictureNamer.CreateNext()) {
-                WriteRange(created->File, *area, ranges->Picture);
+            TellOfFreedNames(pictureNamer, *watch);
+            // Written and closed at once: no lock is worth a call.
+            if (auto created = pictureNamer.CreateNext(CFile::Hold::Briefly)) {
+                payload.WriteRange(created->File, ranges->Picture);
                 created->File.Close();
                 ++done.PicturesWritten;
             }
         }
-        if (getSound && !done.SoundFile.empty()) {
-            CFile sound;
-            if (sound.Open(done.SoundFile, CFile::modeWrite)) {
-                sound.SeekToEnd();
-                WriteRange(sound, *area, ranges->Sound);
-                sound.Close();
-                done.SoundBytes += static_cast<std::uint64_t>(ranges->Sound.Size());
-            }
+        if (sound) {
+            sound->AppendRange(payload, ranges->Sound);
         }
     }
+    done.FramesWalked = splitter.FramesWalked();
+    if (sound) {
+        done.SoundBytes = sound->Appended();
+        sound->Close();
+    }
+    movie.Close();
 
     if (summary != nullptr) {
         *summary = std::move(done);

@@ -3,8 +3,8 @@
 #include <string>
 
 // Receives the job's progress: called once at the start of every pass, before
-// the pass searches, and at no other time. No file of the job is open during
-// the call.
+// the pass searches, and at no other time. No picture file of the job is open
+// during the call; the movie and the sound file are, held for the whole job.
 class JobReporter {
   public:
     virtual ~JobReporter() = default;

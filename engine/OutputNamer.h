@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/TakenNames.h"
 #include "framework/File.h"
 #include "framework/FolderWatch.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 // Chooses output names: folder / base name + suffix + extension, the suffix
@@ -17,11 +16,11 @@
 // A name is taken while anything exists under it; creation is exclusive, so
 // no existing file is ever opened, truncated or written through.
 //
-// A name seen taken can only become free by a removal or a rename, so while
-// the folder is watched the namer remembers the names it has seen taken and
-// skips them: n uses cost O(n) file-system calls instead of O(n^2), with the
-// same names. Any removal or rename in the folder makes it forget. Without a
-// watch every candidate is tried.
+// A name seen taken can only become free by a removal or a rename. While its
+// owner watches the folder for those, it lets the namer remember the names
+// seen taken and skip them (n uses then cost O(n) file-system calls instead
+// of O(n^2), with the same names) and tells it to forget when one may have
+// been freed (TellOfFreedNames). Otherwise every candidate is tried.
 class OutputNamer {
   public:
     struct Created {
@@ -30,33 +29,36 @@ class OutputNamer {
     };
 
     OutputNamer(std::string folder, std::string baseName, std::string extension);
-    ~OutputNamer();
-    OutputNamer(const OutputNamer&) = delete;
-    OutputNamer& operator=(const OutputNamer&) = delete;
 
     // Creates the first free name from the current suffix on. Nothing when the
     // creation fails for another reason than a taken name (a read-only folder,
     // for instance); the next use then tries the same name first.
-    std::optional<Created> CreateNext();
+    std::optional<Created> CreateNext(CFile::Hold hold = CFile::Hold::WhileOpen);
+
+    // Whether names seen taken may be remembered: only while the caller
+    // learns of every removal and rename in the folder. Off at first;
+    // turning it off forgets.
+    void SetRemembering(bool on);
+    // A name may have been freed: forget every name seen taken.
+    void Forget() { m_taken.Clear(); }
+    // Whether there is anything that a freed name would make wrong.
+    bool RemembersAny() const { return !m_taken.IsEmpty(); }
 
   private:
     // Suffix numbers: 0 is the empty suffix, k is "_k".
     std::string NameFor(std::int64_t number) const;
-    bool KnownTaken(std::int64_t number) const;
-    void LearnTaken(std::int64_t number);
-    void Forget();
-    bool Watching() const { return m_watch && m_watch->IsActive(); }
+    void Learn(std::int64_t number);
 
     std::string m_folder;
     std::string m_baseName;
     std::string m_extension;
     std::int64_t m_suffix = 0;
-
-    std::int64_t m_uses = 0;
-    std::unique_ptr<FolderWatch> m_watch; // made by the second use
-    // Names seen taken: the empty suffix, every number from 1 to m_takenRun,
-    // and the numbers in m_takenAbove (all above m_takenRun + 1).
-    bool m_plainTaken = false;
-    std::int64_t m_takenRun = 0;
-    std::set<std::int64_t> m_takenAbove;
+    bool m_remembering = false;
+    TakenNames m_taken;
 };
+
+// Before each use of a namer whose folder is watched: lets it remember while
+// the watch is active, and makes it forget when a name may have been freed.
+// Asks the watch only when the namer remembers something that a freed name
+// would make wrong, so a namer that knows nothing costs no call.
+void TellOfFreedNames(OutputNamer& namer, FolderWatch& watch);

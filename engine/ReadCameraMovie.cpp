@@ -63,17 +63,16 @@ std::optional<DataArea> ReadCameraMovie(CFile& movie) {
         return std::nullopt;
     }
 
-    // Never ask for more than the file can still hold: a huge A in a small
-    // file gives the bytes that are there, not an allocation of gigabytes.
+    // A huge A in a small file gives the bytes that are there.
     const std::uint64_t position = kPreviewAtomSize + kFirstBlockSize + kSecondBlockSize +
                                    variableSize + kThirdBlockSize + kMediaHeaderSize;
     const std::uint64_t length = movie.GetLength();
     const std::uint64_t available = length > position ? length - position : 0;
-    const std::uint64_t wanted = std::min<std::uint64_t>(atomSize - kMediaHeaderSize, available);
+    const std::uint64_t declared = atomSize - kMediaHeaderSize;
 
     DataArea area;
-    area.Bytes = PayloadBuffer(static_cast<std::size_t>(wanted));
-    area.Count = static_cast<std::int64_t>(movie.Read(area.Bytes.get(), wanted));
-    movie.Close();
+    area.Offset = position;
+    area.Declared = static_cast<std::int64_t>(declared);
+    area.Count = static_cast<std::int64_t>(std::min(declared, available));
     return area;
 }

@@ -129,7 +129,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
     return true;
 }
 
-CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* error) {
+CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* error, Hold hold) {
     Abort();
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
@@ -138,7 +138,7 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         Report(error, code, path);
         return code == EEXIST ? CreateResult::NameTaken : CreateResult::Failed;
     }
-    if (const int failure = Lock(fd); failure != 0) {
+    if (const int failure = hold == Hold::WhileOpen ? Lock(fd) : 0; failure != 0) {
         ::close(fd);
         Report(error, failure, path);
         return CreateResult::Failed;
@@ -154,6 +154,27 @@ std::size_t CFile::Read(void* buffer, std::size_t count) {
     while (done < count) {
         const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
         const ssize_t got = ::read(Fd(m_handle), at + done, chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowLastError();
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t CFile::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) {
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
+        const ssize_t got =
+            ::pread(Fd(m_handle), at + done, chunk, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

@@ -135,7 +135,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
     return true;
 }
 
-CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* error) {
+CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* error, Hold) {
     Abort();
     const std::wstring wide = Widen(path);
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -166,6 +166,31 @@ std::size_t CFile::Read(void* buffer, std::size_t count) {
         const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
         DWORD got = 0;
         if (!ReadFile(Native(m_handle), at + done, chunk, &got, nullptr)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            ThrowLastError();
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+std::size_t CFile::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) {
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
+        // An offset in the OVERLAPPED makes a synchronous handle read there.
+        OVERLAPPED where{};
+        const std::uint64_t position = offset + done;
+        where.Offset = static_cast<DWORD>(position);
+        where.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD got = 0;
+        if (!ReadFile(Native(m_handle), at + done, chunk, &got, &where)) {
             if (GetLastError() == ERROR_HANDLE_EOF) {
                 break;
             }

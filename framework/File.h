@@ -20,6 +20,11 @@ class CFile {
     };
     enum SeekPosition { begin, current, end };
     enum class CreateResult { Created, NameTaken, Failed };
+    // How a new file keeps other openers out. Windows opens every file
+    // without sharing at no cost. On POSIX that takes a second call (an
+    // exclusive flock), worth it only for a file held while other work goes
+    // on; a file that is written and closed at once is known to no one else.
+    enum class Hold { WhileOpen, Briefly };
 
     CFile() = default;
     // Opens an existing file; throws CFileException naming path on failure.
@@ -42,10 +47,16 @@ class CFile {
     // Makes a new file for writing. Nothing that exists under path is ever
     // opened, replaced, truncated or followed (a link counts as taken):
     // NameTaken when anything is there, Failed for any other refusal.
-    CreateResult CreateNew(const std::string& path, CFileException* error = nullptr);
+    CreateResult CreateNew(const std::string& path, CFileException* error = nullptr,
+                           Hold hold = Hold::WhileOpen);
 
     // Reads up to count bytes at the current position; fewer only at the end.
     std::size_t Read(void* buffer, std::size_t count);
+    // Reads up to count bytes at offset from the start of the file, in one
+    // system call where it can; fewer only at the end. Whether the current
+    // position moves is the platform's affair: mix it with Read only after a
+    // Seek.
+    std::size_t ReadAt(void* buffer, std::size_t count, std::uint64_t offset);
     // Writes all count bytes or throws; a short write counts as a full disk.
     void Write(const void* buffer, std::size_t count);
     // Returns the new position from the start of the file.

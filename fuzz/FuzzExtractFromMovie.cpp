@@ -1,5 +1,6 @@
-// The whole job on arbitrary file bytes, into an empty output folder. The
-// outputs must be exactly what the walk over the expected payload yields, no
+// The whole job on arbitrary file bytes, into an empty output folder, the
+// payload streamed through windows of many sizes. The outputs must be exactly
+// what the whole-buffer walk over the expected payload yields, no
 // file may appear anywhere else, the movie stays as it was, and every file
 // the job opened is closed again.
 //
@@ -101,7 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string base = name.base;
 
     const std::optional<Bytes> payload = ExpectedPayload(movie);
-    const Walk walk = payload ? WalkOver(*payload) : Walk{};
+    const Walk walk = payload ? BufferWalk(*payload) : Walk{};
+    // Small windows for most inputs, so that markers and ranges fall across
+    // the window's edge; the job's own window for the rest.
+    const std::size_t window = size % 7 == 6 ? kPayloadWindowSize : 3 + size % 29;
     // The namer with its folder watch and without it. Without, it tries
     // n(n + 1) / 2 names for n frames: only for inputs of few frames. With
     // it: for inputs of many frames, and half of the others.
@@ -128,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int descriptors = OpenDescriptorCount();
     RecordingReporter reporter;
     JobSummary summary;
-    const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, arena.out, &summary);
+    const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, {arena.out, window}, &summary);
 
     FUZZ_CHECK(OpenDescriptorCount() == descriptors);
     FUZZ_CHECK(outcome == (payload ? JobOutcome::Completed : JobOutcome::NotCameraMovie));
@@ -138,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(Contents(arena.out) == expected);
     if (payload) {
+        FUZZ_CHECK(summary.FramesWalked == static_cast<std::int64_t>(walk.ranges.size()));
         FUZZ_CHECK(summary.PicturesWritten ==
                    (options.GetPictures == 1 ? static_cast<std::int64_t>(walk.ranges.size()) : 0));
         FUZZ_CHECK(summary.SoundFile ==

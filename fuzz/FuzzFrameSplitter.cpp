@@ -1,11 +1,15 @@
-// The splitter's walk over an arbitrary payload, driven as the job drives it.
-// Every pass must keep the walk's invariants, and the whole walk must equal
-// the literal search, which keeps no state between passes.
+// The splitter's walk over an arbitrary payload, streamed from a file through
+// a window of a size the input chooses (3 bytes up), driven as the job drives
+// it. Every pass must keep the walk's invariants, and the whole walk must
+// equal the whole-buffer walk and the literal search, which keeps no state
+// between passes.
 
 #include "FuzzCheck.h"
 
 #include "engine/FrameSplitter.h"
+#include "framework/File.h"
 #include "support/LiteralWalk.h"
+#include "support/TempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,12 +31,23 @@ bool Inside(const ByteRange& range, std::int64_t count) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // An exact-size copy, so that AddressSanitizer sees any read past the end.
-    const Bytes payload(data, data + size);
-    const auto count = static_cast<std::int64_t>(size);
+    static const TempFolder folder;
+    static const std::string path = folder / "payload";
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte chooses the window; the rest is the payload.
+    const std::size_t windowSize = 3 + data[0] % 64;
+    const Bytes payload(data + 1, data + size);
+    const auto count = static_cast<std::int64_t>(payload.size());
+    WriteFile(path, payload);
+    CFile file(path, CFile::modeRead);
+    DataArea area;
+    area.Count = area.Declared = count;
+    PayloadWindow window(file, area, windowSize);
 
     Walk walk;
-    FrameSplitter splitter(payload.data(), count);
+    FrameSplitter splitter(window);
     std::int64_t scan = 0; // P: where the next pass searches from
     bool ended = false;
     while (splitter.HasMore()) {
@@ -70,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ended == (count > 0));
     FUZZ_CHECK(walk.percents.size() == (count == 0 ? 0 : walk.ranges.size() + 1));
 
+    FUZZ_CHECK(walk == BufferWalk(payload));
     const Walk literal = LiteralWalk(payload);
     FUZZ_CHECK(walk.ranges == literal.ranges);
     FUZZ_CHECK(walk.percents == literal.percents);

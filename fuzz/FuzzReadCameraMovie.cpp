@@ -1,6 +1,6 @@
 // ReadCameraMovie on arbitrary file bytes: it must refuse exactly the files
 // the fixed layout refuses, otherwise give exactly the payload's bytes that
-// the file holds, and leave the file open only when it refused it.
+// the file holds, and leave the file open for its owner either way.
 
 #include "FuzzCheck.h"
 
@@ -25,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<DataArea> area = ReadCameraMovie(movie);
 
     FUZZ_CHECK(area.has_value() == expected.has_value());
-    FUZZ_CHECK(movie.IsOpen() == !area.has_value());
+    FUZZ_CHECK(movie.IsOpen());
     if (area) {
         FUZZ_CHECK(area->Count == static_cast<std::int64_t>(expected->size()));
-        FUZZ_CHECK(std::equal(expected->begin(), expected->end(), area->Bytes.get()));
+        FUZZ_CHECK(area->Count <= area->Declared);
+        FUZZ_CHECK(area->Offset + expected->size() <= file.size());
+        FUZZ_CHECK(std::equal(expected->begin(), expected->end(),
+                              file.begin() + static_cast<std::ptrdiff_t>(area->Offset)));
     }
     return 0;
 }

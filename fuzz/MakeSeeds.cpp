@@ -107,12 +107,16 @@ Seeds BuiltPayloads(const fs::path& movies) {
     return seeds;
 }
 
-void Write(const fs::path& folder, const Seeds& seeds) {
+void Write(const fs::path& folder, const Seeds& seeds, const Bytes& prefix = {}) {
     fs::create_directories(folder);
     for (const auto& [name, bytes] : seeds) {
-        WriteFile((folder / name).string(), bytes);
+        WriteFile((folder / name).string(), Concat({prefix, bytes}));
     }
 }
+
+// The splitter's target takes its window's size from the first byte: 4
+// bytes here, so that the seeds' markers lie across the window's edges.
+const Bytes kWindowChoice = {1};
 
 } // namespace
 
@@ -122,8 +126,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path corpus = argv[1];
-    Write(corpus / "payloads", Payloads());
+    Write(corpus / "payloads", Payloads(), kWindowChoice);
     Write(corpus / "movies", Movies());
-    Write(corpus / "payloads", BuiltPayloads(corpus / "movies"));
+    Write(corpus / "payloads", BuiltPayloads(corpus / "movies"), kWindowChoice);
     return 0;
 }

@@ -113,16 +113,19 @@ TEST(ExtractFromMovieFaults, ReadOnlyOutputFolderGetsNothingAndNoError) {
         RecordingReporter reporter;
         JobSummary summary;
         const JobOutcome outcome =
-            ExtractFromMovie(moviePath, kBoth, reporter, out.Path().string(), &summary);
+            ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string()}, &summary);
         return Describe(outcome, reporter, summary);
     });
     EXPECT_EQ(result, "completed, 4 reports, 0 pictures, no sound file");
     EXPECT_TRUE(out.Names().empty());
 }
 
-TEST(ExtractFromMovieFaults, SoundFileTakenAwayOrReplacedBetweenPasses) {
+TEST(ExtractFromMovieFaults, SoundFileHeldForTheWholeJob) {
+    // The job holds b.raw open from its start to its end and appends through
+    // its own descriptor: another opener is refused at every pass, and a name
+    // taken away or replaced meanwhile never leads a write anywhere else.
     // Each change runs after the report with the given index, that is before
-    // that pass searches; pass 1 has appended its sound by then.
+    // that pass searches.
     enum class End { File, Absent, Fifo };
     const Clip clip(4, 16, 8);
     const Bytes precious = {'k', 'e', 'e', 'p'};
@@ -130,33 +133,39 @@ TEST(ExtractFromMovieFaults, SoundFileTakenAwayOrReplacedBetweenPasses) {
         std::size_t afterReport;
         std::function<void(const std::string& raw, const std::string& victim)> action;
     };
-    static CFile holder; // lives in the child that runs the job
+    static std::string seen; // what other openers met, in the child that runs the job
+    const auto tryToOpen = [](const std::string& raw, auto&) {
+        CFile other;
+        CFileException error;
+        seen += other.Open(raw, CFile::modeRead, &error) ? "opened;" : error.GetErrorMessage() + ";";
+    };
+    const std::string refused = "A sharing violation occurred while accessing ";
     const struct {
         const char* name;
         std::vector<Change> changes;
+        int refusals; // of another opener, each a sharing violation
         End end;
         Bytes sound; // what b.raw holds at the end when it is a file
     } cases[] = {
-        {"held by another opener during pass 2",
-         {{1, [](const std::string& raw, auto&) { holder.Open(raw, CFile::modeRead); }},
-          {2, [](auto&, auto&) { holder.Close(); }}},
+        {"another opener before passes 1, 3 and 5",
+         {{0, tryToOpen}, {2, tryToOpen}, {4, tryToOpen}},
+         3,
          End::File,
-         clip.SoundOf({0, 2, 3})},
-        {"deleted before pass 2",
-         {{1, [](const std::string& raw, auto&) { fs::remove(raw); }}},
-         End::Absent,
-         {}},
+         clip.SoundOf({0, 1, 2, 3})},
+        {"deleted before pass 2", {{1, [](const std::string& raw, auto&) { fs::remove(raw); }}}, 0, End::Absent, {}},
         {"deleted before pass 2, made again before pass 4",
          {{1, [](const std::string& raw, auto&) { fs::remove(raw); }},
           {3, [](const std::string& raw, auto&) { WriteFile(raw, {}); }}},
+         0,
          End::File,
-         clip.SoundOf({3})},
+         {}},
         {"symbolic link to a file elsewhere",
          {{1,
            [](const std::string& raw, const std::string& victim) {
                fs::remove(raw);
                fs::create_symlink(victim, raw);
            }}},
+         0,
          End::File,
          precious},
         {"hard link to a file elsewhere",
@@ -165,14 +174,16 @@ TEST(ExtractFromMovieFaults, SoundFileTakenAwayOrReplacedBetweenPasses) {
                fs::remove(raw);
                fs::create_hard_link(victim, raw);
            }}},
+         0,
          End::File,
          precious},
-        {"named pipe without a reader",
+        {"named pipe",
          {{1,
            [](const std::string& raw, auto&) {
                fs::remove(raw);
                ::mkfifo(raw.c_str(), 0666);
            }}},
+         0,
          End::Fifo,
          {}},
     };
@@ -198,10 +209,16 @@ TEST(ExtractFromMovieFaults, SoundFileTakenAwayOrReplacedBetweenPasses) {
             };
             JobSummary summary;
             const JobOutcome outcome =
-                ExtractFromMovie(moviePath, kBoth, reporter, out.Path().string(), &summary);
-            return Describe(outcome, reporter, summary);
+                ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string()}, &summary);
+            return Describe(outcome, reporter, summary) + "; " + std::to_string(summary.SoundBytes) +
+                   " bytes; " + seen;
         });
-        EXPECT_EQ(result, "completed, 5 reports, 4 pictures, sound file " + raw);
+        std::string expectedSeen;
+        for (int i = 0; i < c.refusals; ++i) {
+            expectedSeen += refused + raw + ".;";
+        }
+        EXPECT_EQ(result, "completed, 5 reports, 4 pictures, sound file " + raw + "; 32 bytes; " +
+                              expectedSeen);
         ExpectPictures(out, clip, 4);
         EXPECT_EQ(ReadFile(victim), precious);
         EXPECT_EQ(elsewhere.Names(), (std::set<std::string>{"b.mov", "victim"}));
@@ -221,8 +238,9 @@ TEST(ExtractFromMovieFaults, SoundFileTakenAwayOrReplacedBetweenPasses) {
 }
 
 TEST(ExtractFromMovieFaults, FullDiskInTheSoundFileNamesItAndKeepsWhatWasWritten) {
-    // From pass 3 on no file may grow beyond 2560 bytes: pass 3's picture
-    // fits, its sound append stops halfway at offset 2048.
+    // From pass 3 on no file may grow beyond 2560 bytes. Every picture fits;
+    // the sound, gathered in the job's buffer, goes to the file at the end
+    // and stops at 2560 bytes, halfway through pass 3's sound.
     TempFolder out;
     TempFolder movies;
     const Clip clip(4, 16, 1024);
@@ -231,7 +249,7 @@ TEST(ExtractFromMovieFaults, FullDiskInTheSoundFileNamesItAndKeepsWhatWasWritten
 
     const std::string result = JobUnderFileSizeLimit(moviePath, kBoth, out.Path().string(), 2560);
     EXPECT_EQ(result, "Disk full while accessing " + (out / "b.raw") + ".");
-    ExpectPictures(out, clip, 3);
+    ExpectPictures(out, clip, 4);
     const Bytes half(clip.sounds[2].begin(), clip.sounds[2].begin() + 512);
     EXPECT_EQ(ReadFile(out / "b.raw"), Concat({clip.SoundOf({0, 1}), half}));
 }
@@ -256,7 +274,7 @@ TEST(ExtractFromMovieFaults, FullFilesystemInThePictureNamesItAndKeepsWhatWasWri
         std::string text;
         try {
             RecordingReporter reporter;
-            ExtractFromMovie(moviePath, kPicturesOnly, reporter, out.Path().string());
+            ExtractFromMovie(moviePath, kPicturesOnly, reporter, {out.Path().string()});
             text = "no exception";
         } catch (const CFileException& e) {
             text = e.GetErrorMessage();
@@ -286,6 +304,36 @@ TEST(ExtractFromMovieFaults, FullFilesystemInThePictureNamesItAndKeepsWhatWasWri
     }
     EXPECT_EQ(result, "Disk full while accessing " + (out / "b_2.jpg") +
                           ".\nb.jpg whole\nb_1.jpg whole\nb_2.jpg in part");
+}
+
+TEST(ExtractFromMovieFaults, MovieCutShortDuringTheWalkNamesItAndKeepsWhatWasWritten) {
+    // Another program cuts the movie after pass 1: the window must read on
+    // and finds the bytes gone. Pass 1's picture stays, and its sound, still
+    // in the job's buffer, reaches the sound file before the error leaves.
+    TempFolder movies;
+    TempFolder out;
+    const Clip clip(4, 16, 8);
+    const std::string moviePath = movies / "b.mov";
+    const Bytes movie = clip.Movie();
+    WriteFile(moviePath, movie);
+    const std::size_t firstPass = clip.frames[0].size() + clip.sounds[0].size();
+    const std::size_t cutAt = movie.size() - (clip.frames.size() - 1) * firstPass;
+
+    RecordingReporter reporter;
+    reporter.onReport = [&](std::size_t index) {
+        if (index == 1) {
+            fs::resize_file(moviePath, cutAt);
+        }
+    };
+    std::string message;
+    try {
+        ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string(), 16});
+    } catch (const CFileException& e) {
+        message = e.GetErrorMessage();
+    }
+    EXPECT_EQ(message, "An attempt was made to access " + moviePath + " past its end.");
+    ExpectPictures(out, clip, 1);
+    EXPECT_EQ(ReadFile(out / "b.raw"), clip.SoundOf({0}));
 }
 
 TEST(ExtractFromMovieFaults, MovieGoneOrUnreadableWhenItsTurnComes) {
@@ -330,7 +378,7 @@ TEST(ExtractFromMovieFaults, MovieGoneOrUnreadableWhenItsTurnComes) {
             }
             RecordingReporter reporter;
             try {
-                ExtractFromMovie(path, kBoth, reporter, out.Path().string());
+                ExtractFromMovie(path, kBoth, reporter, {out.Path().string()});
             } catch (const CFileException& e) {
                 return std::to_string(e.m_cause) + " " + e.m_strFileName + ": " +
                        e.GetErrorMessage() + ", " + std::to_string(reporter.reports.size()) +
@@ -373,7 +421,7 @@ TEST(ExtractFromMovieFaults, OutputNamesNeverLeaveTheOutputFolder) {
         WriteFile(moviePath, clip.Movie());
 
         RecordingReporter reporter;
-        ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, out), JobOutcome::Completed);
+        ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, {out}), JobOutcome::Completed);
         EXPECT_EQ(root.Names(), (std::set<std::string>{"movies", "out"}));
         EXPECT_EQ(NamesIn(movies), std::set<std::string>{c.movie});
         EXPECT_EQ(NamesIn(out), c.outputs);
@@ -396,7 +444,7 @@ TEST(ExtractFromMovieFaults, MovieInTheOutputFolderUnderAnOutputNameStaysAsItWas
         const std::string moviePath = folder / c.movie;
         WriteFile(moviePath, clip.Movie());
         RecordingReporter reporter;
-        ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, folder.Path().string()),
+        ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, {folder.Path().string()}),
                   JobOutcome::Completed);
         std::set<std::string> expected = c.outputs;
         expected.insert(c.movie);

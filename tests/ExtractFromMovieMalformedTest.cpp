@@ -1,6 +1,7 @@
 // Malformed movies through the whole job: cut at every length, and fields at
-// and one beyond their limits. Each is refused or completes with exactly the
-// outputs its bytes give, and the job's memory stays near the file's size.
+// and one beyond their limits, and streamed through windows of every size.
+// Each is refused or completes with exactly the outputs its bytes give, and
+// the job's memory does not grow with the movie.
 
 #include "engine/ExtractFromMovie.h"
 
@@ -16,6 +17,8 @@
 
 #include <functional>
 #include <map>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -26,8 +29,8 @@ Bytes Slice(const Bytes& data, const ByteRange& range) {
 }
 
 // What the job must leave in an empty folder for a movie named b.mov with
-// these bytes, worked out from the bytes by the layout and the walk. Nothing
-// at all when the file must be refused.
+// these bytes, worked out from the bytes by the layout and the literal walk.
+// Nothing at all when the file must be refused.
 std::map<std::string, Bytes> ExpectedOutputs(const Bytes& file) {
     const std::optional<Bytes> payload = ExpectedPayload(file);
     if (!payload) {
@@ -35,7 +38,7 @@ std::map<std::string, Bytes> ExpectedOutputs(const Bytes& file) {
     }
     std::map<std::string, Bytes> outputs;
     Bytes& sound = outputs["b.raw"];
-    const Walk walk = WalkOver(*payload);
+    const Walk walk = LiteralWalk(*payload);
     for (std::size_t i = 0; i < walk.ranges.size(); ++i) {
         const std::string suffix = i == 0 ? "" : "_" + std::to_string(i);
         outputs["b" + suffix + ".jpg"] = Slice(*payload, walk.ranges[i].Picture);
@@ -53,10 +56,11 @@ std::map<std::string, Bytes> Contents(const TempFolder& folder) {
 }
 
 // The job's outcome in words, also when it throws.
-std::string RunJob(const std::string& moviePath, const TempFolder& out) {
+std::string RunJob(const std::string& moviePath, const TempFolder& out,
+                   std::size_t window = kPayloadWindowSize) {
     RecordingReporter reporter;
     try {
-        return ExtractFromMovie(moviePath, kBoth, reporter, out.Path().string()) ==
+        return ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string(), window}) ==
                        JobOutcome::Completed
                    ? "completed"
                    : "refused";
@@ -90,7 +94,41 @@ TEST(ExtractFromMovieMalformed, CutAtEveryLength) {
     }
 }
 
-TEST(ExtractFromMovieMalformed, FieldsAtTheirLimitsKeepMemoryNearTheFileSize) {
+TEST(ExtractFromMovieMalformed, StreamedThroughAnyWindowAsWalkedWhole) {
+    // Marker-dense payloads and frames with sound, through windows from the
+    // smallest up: every marker and every range lies across an edge somewhere,
+    // and pictures longer than the window are copied from the movie.
+    std::mt19937 random(77);
+    const unsigned char alphabet[] = {0xFF, 0xD8, 0xD9, 0x00, 0x42};
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::uniform_int_distribution<int> size(0, 120);
+    std::vector<Bytes> payloads;
+    for (int round = 0; round < 40; ++round) {
+        Bytes data(static_cast<std::size_t>(size(random)));
+        for (auto& byte : data) {
+            byte = alphabet[pick(random)];
+        }
+        payloads.push_back(data);
+    }
+    payloads.push_back(Concat({Sound(3, 0x7F), Frame(40, 0x01), Sound(9, 0x80), Frame(12, 0x02),
+                               Frame(30, 0x03), Sound(50, 0x81)}));
+    TempFolder movies;
+    const std::string moviePath = movies / "b.mov";
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        MovieBuilder movie;
+        movie.payload = payloads[i];
+        const Bytes file = movie.Build();
+        WriteFile(moviePath, file);
+        const std::map<std::string, Bytes> expected = ExpectedOutputs(file);
+        for (const std::size_t window : {3, 4, 5, 7, 16, 61}) {
+            TempFolder out;
+            ASSERT_EQ(RunJob(moviePath, out, window), "completed") << i << ", window " << window;
+            ASSERT_EQ(Contents(out), expected) << "payload " << i << ", window " << window;
+        }
+    }
+}
+
+TEST(ExtractFromMovieMalformed, FieldsAtTheirLimitsInMemoryThatDoesNotGrowWithTheMovie) {
     // 8 MiB of frames, so that the file's size dominates what the job needs.
     Bytes payload;
     for (int i = 0; i < 64; ++i) {
@@ -121,9 +159,9 @@ TEST(ExtractFromMovieMalformed, FieldsAtTheirLimitsKeepMemoryNearTheFileSize) {
         {"type onot", with([](MovieBuilder& m) { m.previewType = "onot"; }), false},
         {"type pnos", with([](MovieBuilder& m) { m.previewType = "pnos"; }), false},
     };
-    // Room for the payload once and 1 MiB besides: a second copy of the
-    // payload, or an allocation of A - 8 bytes for a huge A, fails.
-    const std::string allowance = std::to_string(1 << 20);
+    // Room for the window and the sound's buffer, and less than the payload:
+    // loading the payload, or an allocation of A - 8 bytes for a huge A, fails.
+    const std::string allowance = std::to_string(kPayloadWindowSize + (2 << 20));
     TempFolder movies;
     const std::string moviePath = movies / "b.mov";
     bool bounded = true;

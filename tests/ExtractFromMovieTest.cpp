@@ -72,7 +72,7 @@ class ExtractFromMovieTest : public ::testing::Test {
     ExtractFromMovieTest() : moviePath(folder / "b.mov") {}
 
     JobOutcome Run(const ExtractionOptions& options, JobSummary* summary = nullptr) {
-        return ExtractFromMovie(moviePath, options, reporter, folder.Path().string(), summary);
+        return ExtractFromMovie(moviePath, options, reporter, {folder.Path().string()}, summary);
     }
 
     TempFolder folder;
@@ -147,7 +147,7 @@ TEST_F(ExtractFromMovieTest, NamesWithoutABaseName) {
     const TestMovie movie = MakeMovie(3);
     const std::string noDot = folder / "clip";
     movie.WriteTo(noDot);
-    ASSERT_EQ(ExtractFromMovie(noDot, kBoth, reporter, folder.Path().string()),
+    ASSERT_EQ(ExtractFromMovie(noDot, kBoth, reporter, {folder.Path().string()}),
               JobOutcome::Completed);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"clip", ".jpg", "_1.jpg", "_2.jpg", ".raw"}));
     EXPECT_EQ(reporter.reports[0].text.substr(0, 42), "Searching pictures and sound in file clip.");
@@ -218,7 +218,7 @@ TEST_F(ExtractFromMovieTest, PayloadsWithoutFrames) {
         MovieBuilder movie;
         movie.payload = c.payload;
         WriteFile(here / "b.mov", movie.Build());
-        ASSERT_EQ(ExtractFromMovie(here / "b.mov", kBoth, recorder, here.Path().string()),
+        ASSERT_EQ(ExtractFromMovie(here / "b.mov", kBoth, recorder, {here.Path().string()}),
                   JobOutcome::Completed);
         EXPECT_EQ(recorder.reports.size(), c.reports);
         EXPECT_EQ(here.Names(), (std::set<std::string>{"b.mov", "b.raw"}));
@@ -240,7 +240,7 @@ TEST_F(ExtractFromMovieTest, RefusedFileLeavesNothing) {
 TEST_F(ExtractFromMovieTest, MissingMovieThrowsWithItsPathAsGiven) {
     const std::string missing = folder / "absent.mov";
     try {
-        ExtractFromMovie(missing, kBoth, reporter, folder.Path().string());
+        ExtractFromMovie(missing, kBoth, reporter, {folder.Path().string()});
         FAIL() << "no exception";
     } catch (const CFileException& e) {
         EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
@@ -265,7 +265,7 @@ TEST_F(ExtractFromMovieTest, UnreadableExistingFileIsNotTruncated) {
             return "b.jpg is still readable";
         }
         RecordingReporter quiet;
-        ExtractFromMovie(moviePath, kPicturesOnly, quiet, folder.Path().string());
+        ExtractFromMovie(moviePath, kPicturesOnly, quiet, {folder.Path().string()});
         return "done";
     });
     ASSERT_EQ(result, "done");

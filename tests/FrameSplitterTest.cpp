@@ -55,34 +55,40 @@ TEST(FrameSplitter, WalksTheCasesOfUnusualData) {
         {"no end marker", {0xFF, 0xD8, 0xFF, 0x00, 0x00}, {}, {0}},
         {"empty data", {}, {}, {}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Walk walk = WalkOver(c.data);
-        EXPECT_EQ(walk.ranges, c.ranges);
-        EXPECT_EQ(walk.percents, c.percents);
-        ASSERT_EQ(walk.passNumbers.size(), c.percents.size());
-        for (std::size_t i = 0; i < walk.passNumbers.size(); ++i) {
-            EXPECT_EQ(walk.passNumbers[i], static_cast<std::int64_t>(i) + 1);
+    // The smallest windows put every marker across a window's edge.
+    for (const std::size_t window : {std::size_t{3}, std::size_t{4}, std::size_t{5}, kPayloadWindowSize}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", window " + std::to_string(window));
+            const Walk walk = StreamedWalk(c.data, window);
+            EXPECT_EQ(walk.ranges, c.ranges);
+            EXPECT_EQ(walk.percents, c.percents);
+            ASSERT_EQ(walk.passNumbers.size(), c.percents.size());
+            for (std::size_t i = 0; i < walk.passNumbers.size(); ++i) {
+                EXPECT_EQ(walk.passNumbers[i], static_cast<std::int64_t>(i) + 1);
+            }
         }
     }
 }
 
-TEST(FrameSplitter, MatchesTheLiteralWalkOnMarkerDenseData) {
+TEST(FrameSplitter, MatchesTheReferenceWalksOnMarkerDenseData) {
     // Payloads drawn from the marker bytes exercise every pairing of start and
-    // end markers, including those where the previous end marker is reused.
+    // end markers, including those where the previous end marker is reused;
+    // windows of 3 to 12 bytes put markers across an edge at every offset.
     std::mt19937 random(1234);
     const unsigned char alphabet[] = {0xFF, 0xD8, 0xD9, 0x00};
     std::uniform_int_distribution<int> pick(0, 3);
     std::uniform_int_distribution<int> size(0, 80);
+    std::uniform_int_distribution<std::size_t> window(3, 12);
     for (int round = 0; round < 5000; ++round) {
         Bytes data(static_cast<std::size_t>(size(random)));
         for (auto& byte : data) {
             byte = alphabet[pick(random)];
         }
-        const Walk fast = WalkOver(data);
+        const std::size_t windowSize = window(random);
         const Walk literal = LiteralWalk(data);
-        ASSERT_EQ(fast.ranges, literal.ranges) << "round " << round;
-        ASSERT_EQ(fast.percents, literal.percents) << "round " << round;
+        ASSERT_EQ(BufferWalk(data), literal) << "round " << round;
+        ASSERT_EQ(StreamedWalk(data, windowSize), literal)
+            << "round " << round << ", window " << windowSize;
     }
 }
 
@@ -97,7 +103,10 @@ TEST(FrameSplitter, RunOfStartMarkersBeforeOneEndMarker) {
     data.insert(data.end(), {0xFF, 0xD9});
     const std::int64_t end = 3 * kMarkers;
 
-    const Walk walk = WalkOver(data);
+    // One window holds them all; one of a page makes the search for the next
+    // start come back far behind the end marker.
+    const Walk walk = StreamedWalk(data);
+    ASSERT_EQ(StreamedWalk(data, 4096), walk);
     ASSERT_EQ(walk.ranges.size(), static_cast<std::size_t>(kMarkers));
     for (int k = 0; k < kMarkers; ++k) {
         const std::int64_t next = k + 1 < kMarkers ? 3 * (k + 1) : end + 2;

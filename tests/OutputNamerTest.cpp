@@ -1,4 +1,5 @@
 #include "engine/OutputNamer.h"
+#include "engine/TakenNames.h"
 
 #include "support/TempFolder.h"
 #include "support/WatchSetting.h"
@@ -15,15 +16,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs uses of a namer in folder; before use i, change(i) may alter the folder.
+// Runs uses of a namer in folder, watched as the job watches it; before use
+// i, change(i) may alter the folder.
 std::vector<std::string> Names(const TempFolder& folder, int uses,
                                const std::function<void(int)>& change = {}) {
     OutputNamer namer(folder.Path().string(), "b", ".jpg");
+    FolderWatch watch(folder.Path().string());
     std::vector<std::string> names;
     for (int i = 0; i < uses; ++i) {
         if (change) {
             change(i);
         }
+        TellOfFreedNames(namer, watch);
         auto created = namer.CreateNext();
         if (!created) {
             names.push_back("(failed)");
@@ -130,3 +134,39 @@ TEST(OutputNamer, AnotherProcessRemovesAndCreatesNames) {
 }
 
 #endif
+
+TEST(TakenNames, RemembersRunsAndStraysAndSkipsThem) {
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> added;
+        std::int64_t from;
+        std::int64_t firstUnknown;
+        std::vector<std::int64_t> contained;
+        std::vector<std::int64_t> notContained;
+    } cases[] = {
+        {"nothing known", {}, 1, 1, {}, {0, 1, 2}},
+        {"the plain name only", {0}, 1, 1, {0}, {1}},
+        {"a run from 1", {1, 2, 3}, 1, 4, {1, 2, 3}, {0, 4}},
+        {"strays above a hole", {1, 3, 4}, 1, 2, {1, 3, 4}, {2, 5}},
+        {"a hole filled joins the strays to the run", {1, 3, 4, 2}, 2, 5, {1, 2, 3, 4}, {5}},
+        {"from inside the run", {1, 2, 3, 7}, 2, 4, {7}, {4, 6, 8}},
+        {"from 0 counts from 1", {}, 0, 1, {}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakenNames taken;
+        for (const std::int64_t number : c.added) {
+            taken.Add(number);
+        }
+        EXPECT_EQ(taken.IsEmpty(), c.added.empty());
+        EXPECT_EQ(taken.FirstUnknownFrom(c.from), c.firstUnknown);
+        for (const std::int64_t number : c.contained) {
+            EXPECT_TRUE(taken.Contains(number)) << number;
+        }
+        for (const std::int64_t number : c.notContained) {
+            EXPECT_FALSE(taken.Contains(number)) << number;
+        }
+        taken.Clear();
+        EXPECT_TRUE(taken.IsEmpty());
+    }
+}

@@ -11,19 +11,22 @@ namespace {
 struct ReadResult {
     std::optional<DataArea> area;
     bool leftOpen;
+    Bytes file;
+
+    // The bytes the area names in the file.
+    Bytes Payload() const {
+        const auto from = file.begin() + static_cast<std::ptrdiff_t>(area->Offset);
+        return Bytes(from, from + area->Count);
+    }
 };
 
 ReadResult Read(const TempFolder& folder, const Bytes& movie) {
     const std::string path = folder / "m.mov";
     WriteFile(path, movie);
     CFile file(path, CFile::modeRead);
-    ReadResult result{ReadCameraMovie(file), false};
+    ReadResult result{ReadCameraMovie(file), false, movie};
     result.leftOpen = file.IsOpen();
     return result;
-}
-
-Bytes Payload(const DataArea& area) {
-    return Bytes(area.Bytes.get(), area.Bytes.get() + area.Count);
 }
 
 } // namespace
@@ -52,8 +55,9 @@ TEST(ReadCameraMovie, LoadsThePayloadBehindTheMediaHeader) {
 
         const ReadResult result = Read(folder, bytes);
         ASSERT_TRUE(result.area);
-        EXPECT_EQ(Payload(*result.area), payload);
-        EXPECT_FALSE(result.leftOpen);
+        EXPECT_EQ(result.area->Offset, c.v + 110u);
+        EXPECT_EQ(result.Payload(), payload);
+        EXPECT_TRUE(result.leftOpen); // its owner, the job, closes it
     }
 }
 
@@ -70,6 +74,7 @@ TEST(ReadCameraMovie, PayloadSizeFollowsTheAtomSizeAndTheFile) {
         {"atom cut by the end of the file", 158, 100},
         {"huge A in a small file", 0xFFFFFFFF, 100},
     };
+    // Declared is what the atom claims, whatever the file holds.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MovieBuilder movie;
@@ -78,7 +83,8 @@ TEST(ReadCameraMovie, PayloadSizeFollowsTheAtomSizeAndTheFile) {
         const ReadResult result = Read(folder, movie.Build());
         ASSERT_TRUE(result.area);
         EXPECT_EQ(result.area->Count, c.expectedCount);
-        EXPECT_EQ(Payload(*result.area), Bytes(payload.begin(), payload.begin() + c.expectedCount));
+        EXPECT_EQ(result.area->Declared, c.atomSize - 8);
+        EXPECT_EQ(result.Payload(), Bytes(payload.begin(), payload.begin() + c.expectedCount));
     }
 }
 

@@ -1,6 +1,6 @@
 // korvex-bounded-job: runs one job with both tasks in a process of its own,
 // whose address space may grow beyond what it holds when main begins by no
-// more than the movie's size and an allowance. A fresh process, so that no
+// more than an allowance, whatever the movie's size. A fresh process, so that no
 // freed memory of a test can hide what the job asks for.
 //
 // usage: korvex-bounded-job MOVIE OUTPUT_FOLDER ALLOWANCE_BYTES
@@ -12,7 +12,6 @@
 #include "framework/Exception.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
@@ -63,10 +62,8 @@ int main(int argc, char** argv) {
     }
     const std::string movie = argv[1];
     const std::string folder = argv[2];
-    std::error_code ignored;
-    const unsigned long long size = std::filesystem::file_size(movie, ignored);
     const unsigned long long start = StatusBytes("VmSize");
-    const rlimit bound{start + size + std::stoull(argv[3]), start + size + std::stoull(argv[3])};
+    const rlimit bound{start + std::stoull(argv[3]), start + std::stoull(argv[3])};
     if (kBounded && (start == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)) {
         std::fprintf(stderr, "cannot bound the address space\n");
         return 1;
@@ -75,7 +72,7 @@ int main(int argc, char** argv) {
     std::string outcome;
     try {
         QuietReporter reporter;
-        outcome = ExtractFromMovie(movie, {1, 1}, reporter, folder) == JobOutcome::Completed
+        outcome = ExtractFromMovie(movie, {1, 1}, reporter, {folder}) == JobOutcome::Completed
                       ? "completed"
                       : "refused";
     } catch (const CException& e) {

@@ -24,7 +24,7 @@ std::string JobUnderFileSizeLimit(const std::string& moviePath, const Extraction
             }
         };
         try {
-            ExtractFromMovie(moviePath, options, reporter, outputFolder);
+            ExtractFromMovie(moviePath, options, reporter, {outputFolder});
         } catch (const CFileException& e) {
             const int after = OpenDescriptorCount();
             return e.GetErrorMessage() + (after == before ? "" : " (files left open)");

@@ -4,6 +4,7 @@
 
 #include "engine/FrameSplitter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,10 +13,19 @@ struct Walk {
     std::vector<int> percents;             // one per report
     std::vector<std::int64_t> passNumbers; // one per report
     std::vector<FrameRanges> ranges;       // one per pass that yielded ranges
+
+    friend bool operator==(const Walk&, const Walk&) = default;
 };
 
-// Drives the splitter the way the job does: report, then pass.
-Walk WalkOver(const Bytes& data);
+// The engine's splitter driven the way the job drives it (report, then
+// pass), the payload streamed from a temporary file through a window of
+// windowSize bytes.
+Walk StreamedWalk(const Bytes& data, std::size_t windowSize = kPayloadWindowSize);
+
+// The walk over the whole payload in memory, as the engine did before it
+// streamed: linear, with the previous end marker kept. The reference for
+// payloads too large for the literal walk.
+Walk BufferWalk(const Bytes& data);
 
 // The walk searched literally, every pattern from its own start position with
 // no state kept between passes: the model the splitter must match exactly.

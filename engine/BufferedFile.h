@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/ByteRange.h"
+#include "framework/File.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class PayloadWindow;
+
+// Bytes gathered for this many before they go to the file in one write.
+constexpr std::size_t kAppendBufferSize = std::size_t{256} << 10;
+
+// An output file held open for a whole job and appended to through a buffer,
+// so that many small appends cost one write call.
+//
+// Close flushes and closes, and throws CFileException when either fails.
+// Left open, the file is flushed as far as it goes and closed by the
+// destructor, which never throws: when a failure leaves the job, what was
+// appended before still reaches the disk.
+class BufferedFile {
+  public:
+    // Throws CMemoryException when the buffer cannot be had.
+    explicit BufferedFile(CFile file);
+    ~BufferedFile();
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    void Append(std::span<const unsigned char> bytes);
+    // Appends a range of the movie's payload, from the window when it holds
+    // it, else copied from the movie.
+    void AppendRange(PayloadWindow& payload, const ByteRange& range);
+    void Close();
+
+    // Bytes appended since the file was handed over.
+    std::uint64_t Appended() const { return m_appended; }
+
+  private:
+    void Flush();
+
+    CFile m_file;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    std::size_t m_used = 0;
+    std::uint64_t m_appended = 0;
+};

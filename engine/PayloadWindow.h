@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/ByteRange.h"
+#include "engine/DataArea.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class CFile;
+
+// The bytes of a window that holds the whole marker (or the payload's end).
+constexpr std::size_t kSmallestPayloadWindow = 3;
+// What the job reads the movie through: memory stays the same whatever the
+// movie's size, and a read call brings several frames.
+constexpr std::size_t kPayloadWindowSize = std::size_t{4} << 20;
+
+// A movie's media payload read through a buffer of fixed size, moved forward
+// as the walk asks for bytes. Positions count from the payload's start.
+//
+// The movie must stay open and unchanged in place while the window is used.
+// Throws CFileException naming the movie when a read fails or the movie holds
+// fewer bytes than the payload's Count (it was cut since it was opened), and
+// CMemoryException when the buffer cannot be had.
+class PayloadWindow {
+  public:
+    // size is clamped to at least kSmallestPayloadWindow.
+    PayloadWindow(CFile& movie, const DataArea& area, std::size_t size = kPayloadWindowSize);
+
+    std::int64_t Count() const { return m_count; }
+
+    // The bytes from position (below Count) to the end of what the window
+    // holds: at least want of them, or all up to Count when fewer remain.
+    // want is at most kSmallestPayloadWindow. The bytes stay valid until the
+    // next call that asks for bytes the window does not hold.
+    std::span<const unsigned char> At(std::int64_t position, std::size_t want = 1) {
+        const std::int64_t end = m_base + static_cast<std::int64_t>(m_size);
+        const std::int64_t needed = std::min<std::int64_t>(position + static_cast<std::int64_t>(want), m_count);
+        if (position < m_base || needed > end) {
+            Load(position, want);
+        }
+        return {m_bytes.get() + (position - m_base), static_cast<std::size_t>(m_base + static_cast<std::int64_t>(m_size) - position)};
+    }
+
+    // Tells that no byte before position will be asked for or written out
+    // again. When the window moves on it keeps the bytes from there, if they
+    // leave room for at least half a window of new ones, so that a frame and
+    // its sound are written from memory rather than read twice.
+    void KeepFrom(std::int64_t position) { m_keep = position; }
+
+    // The range's bytes when the window holds all of them; empty otherwise
+    // (and for an empty range).
+    std::span<const unsigned char> Held(const ByteRange& range) const;
+
+    // Writes the range's bytes at out's position: from the window when it
+    // holds them, else read again from the movie piece by piece.
+    void WriteRange(CFile& out, const ByteRange& range);
+
+  private:
+    void Load(std::int64_t position, std::size_t want);
+    void ReadExactly(unsigned char* buffer, std::size_t count, std::int64_t position);
+
+    CFile& m_movie;
+    std::uint64_t m_offset;
+    std::int64_t m_count;
+    std::size_t m_capacity;
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::int64_t m_base = 0; // payload position of m_bytes[0]
+    std::size_t m_size = 0;  // bytes held
+    std::int64_t m_keep = 0;
+};
