@@ -7,8 +7,8 @@
 #include <new>
 #include <utility>
 
-BufferedFile::BufferedFile(CFile file)
-    : m_file(std::move(file)), m_buffer(new (std::nothrow) unsigned char[kAppendBufferSize]) {
+BufferedFile::BufferedFile(CFile file, Finish finish)
+    : m_file(std::move(file)), m_finish(std::move(finish)), m_buffer(new (std::nothrow) unsigned char[kAppendBufferSize]) {
     if (!m_buffer) {
         throw CMemoryException();
     }
@@ -18,10 +18,17 @@ BufferedFile::~BufferedFile() {
     if (!m_file.IsOpen()) {
         return;
     }
+    // The failure that left the job is the one to report; each step goes as
+    // far as it can.
     try {
         Flush();
     } catch (const CException&) {
-        // The failure that left the job is the one to report.
+    }
+    try {
+        if (Finish finish = std::exchange(m_finish, nullptr)) {
+            finish(m_file, m_appended);
+        }
+    } catch (const CException&) {
     }
     m_file.Abort();
 }
@@ -30,6 +37,14 @@ void BufferedFile::Flush() {
     // Emptied first: after a failed write the bytes are not tried again.
     const std::size_t used = std::exchange(m_used, 0);
     m_file.Write(m_buffer.get(), used);
+}
+
+void BufferedFile::FlushAndFinish() {
+    Flush();
+    // Run once: after a failed finish the destructor does not try again.
+    if (Finish finish = std::exchange(m_finish, nullptr)) {
+        finish(m_file, m_appended);
+    }
 }
 
 void BufferedFile::Append(std::span<const unsigned char> bytes) {
@@ -57,7 +72,7 @@ void BufferedFile::AppendRange(PayloadWindow& payload, const ByteRange& range) {
         return;
     }
     Flush();
-    payload.WriteRange(m_file, range);
+    payload.WriteRange(m_file, range, nullptr);
     m_appended += static_cast<std::uint64_t>(range.Size());
 }
 
@@ -65,6 +80,6 @@ void BufferedFile::Close() {
     if (!m_file.IsOpen()) {
         return;
     }
-    Flush();
+    FlushAndFinish();
     m_file.Close();
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -16,14 +17,19 @@ constexpr std::size_t kAppendBufferSize = std::size_t{256} << 10;
 // An output file held open for a whole job and appended to through a buffer,
 // so that many small appends cost one write call.
 //
-// Close flushes and closes, and throws CFileException when either fails.
-// Left open, the file is flushed as far as it goes and closed by the
-// destructor, which never throws: when a failure leaves the job, what was
-// appended before still reaches the disk.
+// Close flushes, finishes and closes, and throws CFileException when any of
+// them fails. Left open, the file is flushed and finished as far as it goes
+// and closed by the destructor, which never throws: when a failure leaves the
+// job, what was appended before still reaches the disk, and a header that
+// counts it is right.
 class BufferedFile {
   public:
+    // Runs on the file after the last flush, before the close, with the count
+    // of bytes appended: where a header gets its sizes.
+    using Finish = std::function<void(CFile& file, std::uint64_t appended)>;
+
     // Throws CMemoryException when the buffer cannot be had.
-    explicit BufferedFile(CFile file);
+    explicit BufferedFile(CFile file, Finish finish = {});
     ~BufferedFile();
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
@@ -32,6 +38,7 @@ class BufferedFile {
     // Appends a range of the movie's payload, from the window when it holds
     // it, else copied from the movie.
     void AppendRange(PayloadWindow& payload, const ByteRange& range);
+    // Flushes what the buffer holds, then runs the finish and closes.
     void Close();
 
     // Bytes appended since the file was handed over.
@@ -39,8 +46,10 @@ class BufferedFile {
 
   private:
     void Flush();
+    void FlushAndFinish();
 
     CFile m_file;
+    Finish m_finish;
     std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_used = 0;
     std::uint64_t m_appended = 0;

@@ -5,12 +5,35 @@
 #include "engine/MovieNames.h"
 #include "engine/OutputNamer.h"
 #include "engine/ReadCameraMovie.h"
+#include "engine/WavHeader.h"
 #include "framework/File.h"
 #include "framework/FolderWatch.h"
 #include "framework/FullPath.h"
 
 #include <memory>
 #include <optional>
+
+namespace {
+
+bool StopRaised(const JobSettings& settings) {
+    return settings.Stop != nullptr && settings.Stop->load();
+}
+
+// Writes the WAV header with the sizes of what the file holds, and the pad
+// byte that RIFF puts behind an odd chunk.
+BufferedFile::Finish WavFinish(std::uint32_t rate) {
+    return [rate](CFile& file, std::uint64_t appended) {
+        if (appended % 2 != 0) {
+            const unsigned char pad = 0;
+            file.Write(&pad, 1);
+        }
+        const auto header = WavHeader(rate, appended);
+        file.Seek(0, CFile::begin);
+        file.Write(header.data(), header.size());
+    };
+}
+
+} // namespace
 
 JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOptions& options,
                             JobReporter& reporter, const JobSettings& settings,
@@ -33,10 +56,18 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
 
     std::optional<BufferedFile> sound;
     if (getSound) {
-        OutputNamer soundNamer(folder, baseName, ".raw");
+        const bool wav = settings.WavRate != 0;
+        OutputNamer soundNamer(folder, baseName, wav ? ".wav" : ".raw");
         if (auto created = soundNamer.CreateNext(CFile::Hold::WhileOpen)) {
             done.SoundFile = std::move(created->Name);
-            sound.emplace(std::move(created->File));
+            if (wav) {
+                // Sizes of an empty file until the job ends.
+                const auto header = WavHeader(settings.WavRate, 0);
+                created->File.Write(header.data(), header.size());
+                sound.emplace(std::move(created->File), WavFinish(settings.WavRate));
+            } else {
+                sound.emplace(std::move(created->File));
+            }
         }
     }
 
@@ -50,7 +81,12 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
         watch = std::make_unique<FolderWatch>(folder.empty() ? "." : folder);
     }
 
+    JobOutcome outcome = JobOutcome::Completed;
     while (splitter.HasMore()) {
+        if (StopRaised(settings)) {
+            outcome = JobOutcome::Stopped;
+            break;
+        }
         reporter.ReportPass(splitter.ProgressPercent(),
                             StatusText(displayName, splitter.PassNumber()));
         const std::optional<FrameRanges> ranges = splitter.NextPass();
@@ -61,7 +97,13 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
             TellOfFreedNames(pictureNamer, *watch);
             // Written and closed at once: no lock is worth a call.
             if (auto created = pictureNamer.CreateNext(CFile::Hold::Briefly)) {
-                payload.WriteRange(created->File, ranges->Picture);
+                if (!payload.WriteRange(created->File, ranges->Picture, settings.Stop)) {
+                    // Made by this job and cut short: nobody else's file goes.
+                    created->File.Abort();
+                    CFile::Remove(created->Name);
+                    outcome = JobOutcome::Stopped;
+                    break;
+                }
                 created->File.Close();
                 ++done.PicturesWritten;
             }
@@ -80,5 +122,5 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     if (summary != nullptr) {
         *summary = std::move(done);
     }
-    return JobOutcome::Completed;
+    return outcome;
 }

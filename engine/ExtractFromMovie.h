@@ -4,11 +4,13 @@
 #include "engine/JobReporter.h"
 #include "engine/PayloadWindow.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-enum class JobOutcome { Completed, NotCameraMovie };
+// Stopped: the caller's stop flag was raised; what was complete stays.
+enum class JobOutcome { Completed, NotCameraMovie, Stopped };
 
 // What every front end tells the user of a NotCameraMovie outcome.
 inline constexpr const char* kNotCameraMovieMessage = "It is not file of OLYMPUS FE-150!";
@@ -18,13 +20,20 @@ struct JobSettings {
     std::string OutputFolder; // empty: the current directory
     // The payload is read through a window of this many bytes.
     std::size_t WindowSize = kPayloadWindowSize;
+    // Nonzero: the sound becomes a WAV file (".wav", 8-bit unsigned mono PCM
+    // at this many samples a second) instead of a raw one (".raw").
+    std::uint32_t WavRate = 0;
+    // When given and raised (from a signal handler, say), the job stops at
+    // the next pass, or between the pieces of a picture copied from the
+    // movie, and returns Stopped.
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 // What a completed job did.
 struct JobSummary {
     std::int64_t FramesWalked = 0; // passes that yielded a frame
     std::int64_t PicturesWritten = 0;
-    std::string SoundFile;        // full path; empty when none was made
+    std::string SoundFile;        // full path; empty when none was made (.raw or .wav)
     std::uint64_t SoundBytes = 0; // bytes appended to it by this job
 };
 
@@ -37,9 +46,13 @@ struct JobSummary {
 // outcome, and reads the payload as it walks it, through a window of fixed
 // size: memory does not grow with the movie. The sound file is created at the
 // start (even when no frame follows) and held open, without sharing, until
-// the job ends.
+// the job ends; a WAV file's header is written with its sizes whenever the
+// job ends, by a failure too, so that it always plays what it holds.
 //
-// NotCameraMovie: nothing was reported, looked for or made. Throws
+// NotCameraMovie: nothing was reported, looked for or made. Stopped: every
+// picture written whole stays, the one being written when the stop came is
+// removed, and the sound file holds what was appended (a WAV file's header
+// counting it). Throws
 // CFileException when the movie cannot be opened or read or comes up short
 // of the bytes it held at its open, or an open output file cannot be written
 // or closed; CMemoryException when memory runs out. Files already written

@@ -64,13 +64,14 @@ std::span<const unsigned char> PayloadWindow::Held(const ByteRange& range) const
     return {m_bytes.get() + (range.Start - m_base), static_cast<std::size_t>(range.Size())};
 }
 
-void PayloadWindow::WriteRange(CFile& out, const ByteRange& range) {
+bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range,
+                               const std::atomic<bool>* stop) {
     if (range.IsEmpty()) {
-        return;
+        return true;
     }
     if (const auto held = Held(range); !held.empty()) {
         out.Write(held.data(), held.size());
-        return;
+        return true;
     }
     // A frame longer than the window, or one that began far behind the walk.
     const std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[static_cast<std::size_t>(
@@ -79,10 +80,14 @@ void PayloadWindow::WriteRange(CFile& out, const ByteRange& range) {
         throw CMemoryException();
     }
     for (std::int64_t at = range.Start; at < range.End;) {
+        if (stop != nullptr && stop->load()) {
+            return false;
+        }
         const auto count =
             static_cast<std::size_t>(std::min<std::int64_t>(range.End - at, kCopyPiece));
         ReadExactly(piece.get(), count, at);
         out.Write(piece.get(), count);
         at += static_cast<std::int64_t>(count);
     }
+    return true;
 }

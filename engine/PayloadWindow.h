@@ -3,6 +3,7 @@
 #include "engine/ByteRange.h"
 #include "engine/DataArea.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,8 +55,10 @@ class PayloadWindow {
     std::span<const unsigned char> Held(const ByteRange& range) const;
 
     // Writes the range's bytes at out's position: from the window when it
-    // holds them, else read again from the movie piece by piece.
-    void WriteRange(CFile& out, const ByteRange& range);
+    // holds them, else read again from the movie piece by piece, looking at
+    // stop (when given) between pieces. False when stop came first and only a
+    // part was written.
+    bool WriteRange(CFile& out, const ByteRange& range, const std::atomic<bool>* stop);
 
   private:
     void Load(std::int64_t position, std::size_t want);

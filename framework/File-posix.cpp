@@ -245,3 +245,7 @@ void CFile::Abort() noexcept {
 void CFile::ThrowLastError() const {
     throw CFileException(CauseOf(errno, m_path), m_path);
 }
+
+bool CFile::Remove(const std::string& path) noexcept {
+    return ::unlink(path.c_str()) == 0;
+}

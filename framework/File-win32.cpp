@@ -257,3 +257,11 @@ void CFile::Abort() noexcept {
 void CFile::ThrowLastError() const {
     throw CFileException(CauseOf(GetLastError()), m_path);
 }
+
+bool CFile::Remove(const std::string& path) noexcept {
+    try {
+        return DeleteFileW(Widen(path).c_str()) != 0;
+    } catch (...) {
+        return false; // the wide name could not be had
+    }
+}

@@ -68,6 +68,9 @@ class CFile {
     // Closes the file if open, ignoring every error; never throws.
     void Abort() noexcept;
 
+    // Removes the file at path, which must not be open; false when it cannot.
+    static bool Remove(const std::string& path) noexcept;
+
     bool IsOpen() const { return m_handle != kInvalidHandle; }
     const std::string& GetFilePath() const { return m_path; }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -334,6 +335,115 @@ TEST(ExtractFromMovieFaults, MovieCutShortDuringTheWalkNamesItAndKeepsWhatWasWri
     EXPECT_EQ(message, "An attempt was made to access " + moviePath + " past its end.");
     ExpectPictures(out, clip, 1);
     EXPECT_EQ(ReadFile(out / "b.raw"), clip.SoundOf({0}));
+}
+
+// The header of an 8-bit mono PCM WAV file, field by field.
+Bytes ExpectedWavHeader(std::uint32_t rate, std::uint32_t data) {
+    const auto le = [](std::uint32_t value, int bytes) {
+        Bytes out;
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+        }
+        return out;
+    };
+    return Concat({{'R', 'I', 'F', 'F'}, le(36 + data + data % 2, 4), {'W', 'A', 'V', 'E'},
+                   {'f', 'm', 't', ' '}, le(16, 4), // the format chunk's size
+                   le(1, 2),                        // PCM
+                   le(1, 2),                        // mono
+                   le(rate, 4), le(rate, 4),        // samples and bytes a second
+                   le(1, 2), le(8, 2),              // one byte a sample, 8 bits
+                   {'d', 'a', 't', 'a'}, le(data, 4)});
+}
+
+TEST(ExtractFromMovieFaults, WavSoundCountsWhatItHoldsHoweverTheJobEnds) {
+    // Odd sound pieces, so that the pad byte behind an odd chunk shows.
+    const Clip clip(4, 16, 7);
+    std::atomic<bool> stop{false};
+    const struct {
+        const char* name;
+        std::size_t window;
+        std::function<void(std::size_t, const std::string& movie)> onReport;
+        std::string ending;
+        Bytes sound;
+    } cases[] = {
+        {"completed", kPayloadWindowSize, {}, "completed", clip.SoundOf({0, 1, 2, 3})},
+        {"stopped before pass 3",
+         kPayloadWindowSize,
+         [&](std::size_t index, auto&) { stop = index == 1; },
+         "stopped",
+         clip.SoundOf({0, 1})},
+        {"movie cut during pass 2",
+         16,
+         [&](std::size_t index, const std::string& movie) {
+             if (index == 1) {
+                 fs::resize_file(movie, fs::file_size(movie) - 3 * (16 + 6 + 7));
+             }
+         },
+         "failed",
+         clip.SoundOf({0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder movies;
+        TempFolder out;
+        const std::string moviePath = movies / "b.mov";
+        WriteFile(moviePath, clip.Movie());
+        stop = false;
+        RecordingReporter reporter;
+        if (c.onReport) {
+            reporter.onReport = [&](std::size_t index) { c.onReport(index, moviePath); };
+        }
+        std::string ending;
+        JobSettings settings{out.Path().string(), c.window, 8000, &stop};
+        try {
+            const JobOutcome outcome = ExtractFromMovie(moviePath, kBoth, reporter, settings);
+            ending = outcome == JobOutcome::Stopped ? "stopped" : "completed";
+        } catch (const CFileException&) {
+            ending = "failed";
+        }
+        EXPECT_EQ(ending, c.ending);
+        const Bytes pad = c.sound.size() % 2 != 0 ? Bytes{0} : Bytes{};
+        EXPECT_EQ(ReadFile(out / "b.wav"),
+                  Concat({ExpectedWavHeader(8000, static_cast<std::uint32_t>(c.sound.size())),
+                          c.sound, pad}));
+        EXPECT_FALSE(fs::exists(out / "b.raw"));
+    }
+}
+
+TEST(ExtractFromMovieFaults, StopKeepsWholePicturesAndRemovesTheOneInHand) {
+    // The stop comes during pass 2's report. A picture held by the window is
+    // written whole before the job looks again; one copied from the movie
+    // piece by piece (frames of 3 MiB through a window of 64 KiB) is cut
+    // short and removed.
+    const Clip clip(3, 3 << 20, 8);
+    TempFolder movies;
+    const std::string moviePath = movies / "b.mov";
+    WriteFile(moviePath, clip.Movie());
+    std::atomic<bool> stop{false};
+    const struct {
+        std::size_t window;
+        std::size_t pictures;
+        Bytes sound;
+    } cases[] = {
+        {kPayloadWindowSize, 2, clip.SoundOf({0, 1})},
+        {64 << 10, 1, clip.SoundOf({0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        TempFolder out;
+        stop = false;
+        RecordingReporter reporter;
+        reporter.onReport = [&](std::size_t index) { stop = index == 1; };
+        JobSummary summary;
+        const JobOutcome outcome =
+            ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string(), c.window, 0, &stop},
+                             &summary);
+        EXPECT_EQ(outcome, JobOutcome::Stopped);
+        EXPECT_EQ(reporter.reports.size(), 2u);
+        EXPECT_EQ(summary.PicturesWritten, static_cast<std::int64_t>(c.pictures));
+        ExpectPictures(out, clip, c.pictures);
+        EXPECT_EQ(ReadFile(out / "b.raw"), c.sound);
+    }
 }
 
 TEST(ExtractFromMovieFaults, MovieGoneOrUnreadableWhenItsTurnComes) {
