@@ -8,7 +8,8 @@
 #include <utility>
 
 BufferedFile::BufferedFile(CFile file, Finish finish)
-    : m_file(std::move(file)), m_finish(std::move(finish)), m_buffer(new (std::nothrow) unsigned char[kAppendBufferSize]) {
+    : m_file(std::move(file)), m_finish(std::move(finish)),
+      m_buffer(new (std::nothrow) unsigned char[kAppendBufferSize]) {
     if (!m_buffer) {
         throw CMemoryException();
     }

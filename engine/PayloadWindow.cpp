@@ -18,9 +18,8 @@ PayloadWindow::PayloadWindow(CFile& movie, const DataArea& area, std::size_t siz
     : m_movie(movie), m_offset(area.Offset), m_count(area.Count),
       m_capacity(std::max(size, kSmallestPayloadWindow)) {
     // Never more than the payload needs: a short movie costs what it holds.
-    m_capacity = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(m_capacity),
-                               std::max<std::int64_t>(m_count, 1)));
+    m_capacity = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(m_capacity), std::max<std::int64_t>(m_count, 1)));
     m_bytes.reset(new (std::nothrow) unsigned char[m_capacity]);
     if (!m_bytes) {
         throw CMemoryException();
@@ -64,8 +63,7 @@ std::span<const unsigned char> PayloadWindow::Held(const ByteRange& range) const
     return {m_bytes.get() + (range.Start - m_base), static_cast<std::size_t>(range.Size())};
 }
 
-bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range,
-                               const std::atomic<bool>* stop) {
+bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range, const std::atomic<bool>* stop) {
     if (range.IsEmpty()) {
         return true;
     }
@@ -74,8 +72,9 @@ bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range,
         return true;
     }
     // A frame longer than the window, or one that began far behind the walk.
-    const std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[static_cast<std::size_t>(
-        std::min<std::int64_t>(range.Size(), kCopyPiece))]);
+    const std::unique_ptr<unsigned char[]> piece(
+        new (std::nothrow) unsigned char[static_cast<std::size_t>(
+            std::min<std::int64_t>(range.Size(), kCopyPiece))]);
     if (!piece) {
         throw CMemoryException();
     }

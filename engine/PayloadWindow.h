@@ -37,11 +37,13 @@ class PayloadWindow {
     // next call that asks for bytes the window does not hold.
     std::span<const unsigned char> At(std::int64_t position, std::size_t want = 1) {
         const std::int64_t end = m_base + static_cast<std::int64_t>(m_size);
-        const std::int64_t needed = std::min<std::int64_t>(position + static_cast<std::int64_t>(want), m_count);
+        const std::int64_t needed =
+            std::min<std::int64_t>(position + static_cast<std::int64_t>(want), m_count);
         if (position < m_base || needed > end) {
             Load(position, want);
         }
-        return {m_bytes.get() + (position - m_base), static_cast<std::size_t>(m_base + static_cast<std::int64_t>(m_size) - position)};
+        return {m_bytes.get() + (position - m_base),
+                static_cast<std::size_t>(m_base + static_cast<std::int64_t>(m_size) - position)};
     }
 
     // Tells that no byte before position will be asked for or written out

@@ -17,6 +17,6 @@ class TakenNames {
 
   private:
     bool m_plain = false;
-    std::int64_t m_run = 0;          // every number from 1 to m_run
+    std::int64_t m_run = 0;         // every number from 1 to m_run
     std::set<std::int64_t> m_above; // all above m_run + 1
 };

@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int descriptors = OpenDescriptorCount();
     RecordingReporter reporter;
     JobSummary summary;
-    const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, {arena.out, window}, &summary);
+    const JobOutcome outcome =
+        ExtractFromMovie(moviePath, options, reporter, {arena.out, window}, &summary);
 
     FUZZ_CHECK(OpenDescriptorCount() == descriptors);
     FUZZ_CHECK(outcome == (payload ? JobOutcome::Completed : JobOutcome::NotCameraMovie));

@@ -138,7 +138,8 @@ TEST(ExtractFromMovieFaults, SoundFileHeldForTheWholeJob) {
     const auto tryToOpen = [](const std::string& raw, auto&) {
         CFile other;
         CFileException error;
-        seen += other.Open(raw, CFile::modeRead, &error) ? "opened;" : error.GetErrorMessage() + ";";
+        seen +=
+            other.Open(raw, CFile::modeRead, &error) ? "opened;" : error.GetErrorMessage() + ";";
     };
     const std::string refused = "A sharing violation occurred while accessing ";
     const struct {
@@ -153,7 +154,11 @@ TEST(ExtractFromMovieFaults, SoundFileHeldForTheWholeJob) {
          3,
          End::File,
          clip.SoundOf({0, 1, 2, 3})},
-        {"deleted before pass 2", {{1, [](const std::string& raw, auto&) { fs::remove(raw); }}}, 0, End::Absent, {}},
+        {"deleted before pass 2",
+         {{1, [](const std::string& raw, auto&) { fs::remove(raw); }}},
+         0,
+         End::Absent,
+         {}},
         {"deleted before pass 2, made again before pass 4",
          {{1, [](const std::string& raw, auto&) { fs::remove(raw); }},
           {3, [](const std::string& raw, auto&) { WriteFile(raw, {}); }}},
@@ -211,8 +216,8 @@ TEST(ExtractFromMovieFaults, SoundFileHeldForTheWholeJob) {
             JobSummary summary;
             const JobOutcome outcome =
                 ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string()}, &summary);
-            return Describe(outcome, reporter, summary) + "; " + std::to_string(summary.SoundBytes) +
-                   " bytes; " + seen;
+            return Describe(outcome, reporter, summary) + "; " +
+                   std::to_string(summary.SoundBytes) + " bytes; " + seen;
         });
         std::string expectedSeen;
         for (int i = 0; i < c.refusals; ++i) {
@@ -346,13 +351,19 @@ Bytes ExpectedWavHeader(std::uint32_t rate, std::uint32_t data) {
         }
         return out;
     };
-    return Concat({{'R', 'I', 'F', 'F'}, le(36 + data + data % 2, 4), {'W', 'A', 'V', 'E'},
-                   {'f', 'm', 't', ' '}, le(16, 4), // the format chunk's size
-                   le(1, 2),                        // PCM
-                   le(1, 2),                        // mono
-                   le(rate, 4), le(rate, 4),        // samples and bytes a second
-                   le(1, 2), le(8, 2),              // one byte a sample, 8 bits
-                   {'d', 'a', 't', 'a'}, le(data, 4)});
+    return Concat({{'R', 'I', 'F', 'F'},
+                   le(36 + data + data % 2, 4),
+                   {'W', 'A', 'V', 'E'},
+                   {'f', 'm', 't', ' '},
+                   le(16, 4), // the format chunk's size
+                   le(1, 2),  // PCM
+                   le(1, 2),  // mono
+                   le(rate, 4),
+                   le(rate, 4), // samples and bytes a second
+                   le(1, 2),
+                   le(8, 2), // one byte a sample, 8 bits
+                   {'d', 'a', 't', 'a'},
+                   le(data, 4)});
 }
 
 TEST(ExtractFromMovieFaults, WavSoundCountsWhatItHoldsHoweverTheJobEnds) {
@@ -367,20 +378,15 @@ TEST(ExtractFromMovieFaults, WavSoundCountsWhatItHoldsHoweverTheJobEnds) {
         Bytes sound;
     } cases[] = {
         {"completed", kPayloadWindowSize, {}, "completed", clip.SoundOf({0, 1, 2, 3})},
-        {"stopped before pass 3",
-         kPayloadWindowSize,
-         [&](std::size_t index, auto&) { stop = index == 1; },
-         "stopped",
-         clip.SoundOf({0, 1})},
-        {"movie cut during pass 2",
-         16,
+        {"stopped before pass 3", kPayloadWindowSize,
+         [&](std::size_t index, auto&) { stop = index == 1; }, "stopped", clip.SoundOf({0, 1})},
+        {"movie cut during pass 2", 16,
          [&](std::size_t index, const std::string& movie) {
              if (index == 1) {
                  fs::resize_file(movie, fs::file_size(movie) - 3 * (16 + 6 + 7));
              }
          },
-         "failed",
-         clip.SoundOf({0})},
+         "failed", clip.SoundOf({0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,9 +441,8 @@ TEST(ExtractFromMovieFaults, StopKeepsWholePicturesAndRemovesTheOneInHand) {
         RecordingReporter reporter;
         reporter.onReport = [&](std::size_t index) { stop = index == 1; };
         JobSummary summary;
-        const JobOutcome outcome =
-            ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string(), c.window, 0, &stop},
-                             &summary);
+        const JobOutcome outcome = ExtractFromMovie(
+            moviePath, kBoth, reporter, {out.Path().string(), c.window, 0, &stop}, &summary);
         EXPECT_EQ(outcome, JobOutcome::Stopped);
         EXPECT_EQ(reporter.reports.size(), 2u);
         EXPECT_EQ(summary.PicturesWritten, static_cast<std::int64_t>(c.pictures));

@@ -56,7 +56,8 @@ TEST(FrameSplitter, WalksTheCasesOfUnusualData) {
         {"empty data", {}, {}, {}},
     };
     // The smallest windows put every marker across a window's edge.
-    for (const std::size_t window : {std::size_t{3}, std::size_t{4}, std::size_t{5}, kPayloadWindowSize}) {
+    for (const std::size_t window :
+         {std::size_t{3}, std::size_t{4}, std::size_t{5}, kPayloadWindowSize}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", window " + std::to_string(window));
             const Walk walk = StreamedWalk(c.data, window);
