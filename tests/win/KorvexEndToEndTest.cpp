@@ -464,7 +464,9 @@ TEST_F(KorvexEndToEnd, SeveralHundredMoviesTakenInTheDialogsOrder) {
     const RunningKorvex& korvex = *m_korvex;
 
     ASSERT_NO_FATAL_FAILURE(PasteNames(names));
-    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled() && korvex.Status() == "Done"; }))
+    // A run of 400 movies: longer than one step may take.
+    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled() && korvex.Status() == "Done"; },
+                          4 * kDeadlineMilliseconds))
         << "the run did not end with Done; status: " << korvex.Status();
     EXPECT_EQ(korvex.Progress(), 0);
     EXPECT_TRUE(korvex.OtherWindows().empty()) << "a box came";
