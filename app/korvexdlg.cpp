@@ -18,7 +18,8 @@ static_assert((IDM_ABOUTBOX & 0xFFF0) == IDM_ABOUTBOX && IDM_ABOUTBOX < 0xF000,
               "system-menu commands keep the low four bits free and stay below SC_SIZE");
 
 // The open-file dialog's result: the folder and every chosen name, each ended
-// by a 0, and one more 0 after the last name.
+// by a 0, and one more 0 after the last name. A selection that needs more is
+// given a larger buffer by the dialog itself.
 constexpr DWORD kNameBufferSize = 2562;
 
 constexpr DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT;

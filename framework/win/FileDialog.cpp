@@ -1,5 +1,6 @@
 #include "FileDialog.h"
 
+#include "ExceptionBoundary.h"
 #include "WideText.h"
 #include "WinApp.h"
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -40,38 +43,8 @@ std::size_t MultipleSelectionSize(HWND dialog) {
     return static_cast<std::size_t>(folderSize > 0 ? folderSize : MAX_PATH) + size;
 }
 
-// Watches the file dialog's Open command. Wine's dialog copies a multiple
-// selection into the name buffer without measuring it first, running past the
-// end of a buffer that is too small; such a selection ends the dialog here
-// before it is copied, as a failure, which is what Windows makes of it.
-LRESULT CALLBACK GuardNameBuffer(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR id, DWORD_PTR nameBufferSize) {
-    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-        // Nothing may unwind through the system's dialog: a selection that
-        // cannot even be measured is not let through either.
-        bool fits = false;
-        try {
-            fits = MultipleSelectionSize(dialog) <= nameBufferSize;
-        } catch (...) {
-        }
-        if (!fits) {
-            return DefSubclassProc(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        }
-    }
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(dialog, GuardNameBuffer, id);
-    }
-    return DefSubclassProc(dialog, message, wParam, lParam);
-}
-
-// The Explorer-style hook: its dialog is a child of the file dialog.
-UINT_PTR CALLBACK FileDialogHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
-        SetWindowSubclass(GetParent(child), GuardNameBuffer, 0, ofn->nMaxFile);
-    }
-    return 0;
-}
+// The object whose DoModal shows the dialog now, for its hook to pick up.
+thread_local CFileDialog* t_showing = nullptr;
 
 } // namespace
 
@@ -80,7 +53,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, cons
     : m_openFileDialog(openFileDialog), m_fileName(MAX_PATH, L'\0'), m_pParentWnd(parent) {
     m_ofn.lStructSize = sizeof m_ofn;
     m_ofn.Flags = flags | OFN_EXPLORER | OFN_ENABLEHOOK;
-    m_ofn.lpfnHook = FileDialogHook;
+    m_ofn.lpfnHook = Hook;
     if (defaultExtension != nullptr) {
         m_defaultExtension = Widen(defaultExtension);
         if (!m_defaultExtension.empty() && m_defaultExtension.front() == L'.') {
@@ -110,7 +83,13 @@ INT_PTR CFileDialog::DoModal() {
     }
     m_ofn.hwndOwner = owner;
     m_ofn.hInstance = AfxGetResourceHandle();
+    CFileDialog* const outer = std::exchange(t_showing, this);
     const BOOL chosen = m_openFileDialog ? GetOpenFileNameW(&m_ofn) : GetSaveFileNameW(&m_ofn);
+    t_showing = outer;
+    if (m_failure) {
+        CallGuarded([this] { std::rethrow_exception(std::exchange(m_failure, nullptr)); });
+        return IDCANCEL;
+    }
     if (!chosen) {
         return IDCANCEL;
     }
@@ -118,6 +97,57 @@ INT_PTR CFileDialog::DoModal() {
         ChangeToChosenFolder();
     }
     return IDOK;
+}
+
+// The Explorer-style hook: its dialog is a child of the file dialog, whose
+// commands it watches.
+UINT_PTR CALLBACK CFileDialog::Hook(HWND child, UINT message, WPARAM, LPARAM) {
+    if (message != WM_INITDIALOG) {
+        return 0;
+    }
+    const HWND dialog = GetParent(child);
+    if (t_showing == nullptr ||
+        !SetWindowSubclass(dialog, WatchOpen, 0, reinterpret_cast<DWORD_PTR>(t_showing))) {
+        // Unwatched, a long selection could run past the name buffer: the
+        // dialog ends as cancelled before anything is chosen.
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+    return 0;
+}
+
+// Wine's dialog copies a multiple selection into the name buffer without
+// measuring it against nMaxFile, and Windows refuses one that does not fit:
+// before the dialog takes the Open command, the buffer is made to hold the
+// selection. When it cannot be, the selection is dropped as a cancel before
+// anything is copied, and the failure waits for DoModal: nothing unwinds
+// through the system's dialog, and its box comes when the dialog is gone.
+LRESULT CALLBACK CFileDialog::WatchOpen(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR id, DWORD_PTR self) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        auto* const shown = reinterpret_cast<CFileDialog*>(self);
+        try {
+            shown->HoldSelection(dialog);
+        } catch (...) {
+            shown->m_failure = std::current_exception();
+            return DefSubclassProc(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(dialog, WatchOpen, id);
+    }
+    return DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+void CFileDialog::HoldSelection(HWND dialog) {
+    const std::size_t size = MultipleSelectionSize(dialog);
+    if (size <= m_ofn.nMaxFile) {
+        return;
+    }
+    std::vector<wchar_t> larger(size, L'\0');
+    m_fileName.swap(larger);
+    // The system reads the buffer through this very block when it copies.
+    m_ofn.lpstrFile = m_fileName.data();
+    m_ofn.nMaxFile = static_cast<DWORD>(m_fileName.size());
 }
 
 bool CFileDialog::IsMultipleSelection() const {

@@ -438,45 +438,39 @@ TEST_F(KorvexEndToEnd, MoviesTakenInTheOrderOfTheDialogsResult) {
               "");
 }
 
-// The file dialog's result holds the folder and every name, each ended by a
-// 0, and one more 0; 2562 characters at most. A selection that needs more is
-// dropped like a cancel; one that fits is taken whole.
-TEST_F(KorvexEndToEnd, SelectionsUpToTheNameBufferAreTaken) {
+// Several hundred movies chosen at once, their result far beyond the 2562
+// characters of the name buffer the program installs: every one is taken, in
+// the order of the dialog's result. They share a base name, so the numbers of
+// their outputs tell the order; three kinds of movie follow one another in
+// an order that the names' sorted order would not give.
+TEST_F(KorvexEndToEnd, SeveralHundredMoviesTakenInTheDialogsOrder) {
     const PreparedMovie clip = PreparedMovie::Load("clip");
-    // count names of one length whose result needs about size characters.
-    const auto longNames = [&](int count, int size) {
-        const int folder = static_cast<int>(m_movies.wstring().size());
-        const int length = (size - folder - 2) / count - 1;
-        std::vector<std::string> names;
-        for (int i = 0; i < count; ++i) {
-            const std::string head = "take-" + std::to_string(10 + i) + "-";
-            names.push_back(head + std::string(length - head.size() - 4, 'x') + ".mov");
-        }
-        return names;
-    };
-    const std::vector<std::string> tooMany = longNames(20, 2800);
-    const std::vector<std::string> fitting = longNames(16, 2300);
-    for (const std::string& name : fitting) {
-        ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, name));
+    const PreparedMovie take = PreparedMovie::Load("take");
+    const PreparedMovie brief = PreparedMovie::Load("brief");
+    const PreparedMovie* const kinds[] = {&clip, &take, &brief};
+    constexpr int kMovies = 400;
+    std::vector<std::string> names;
+    std::vector<const PreparedMovie*> movies;
+    std::size_t resultSize = m_movies.wstring().size() + 2; // the folder's and the last 0
+    for (int i = 0; i < kMovies; ++i) {
+        // A stride through the numbers: neither sorted nor reversed.
+        names.push_back("scene." + std::to_string(1000 + i * 149 % kMovies));
+        movies.push_back(kinds[i % 3]);
+        ASSERT_NO_FATAL_FAILURE(CopyMovie(*movies.back(), names.back()));
+        resultSize += names.back().size() + 1;
     }
+    ASSERT_GT(resultSize, 2562u) << "the selection fits the installed buffer";
     ASSERT_NO_FATAL_FAILURE(Start());
     const RunningKorvex& korvex = *m_korvex;
 
-    ASSERT_NO_FATAL_FAILURE(PasteNames(tooMany));
-    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled(); }));
-    ASSERT_TRUE(korvex.Settle());
-    EXPECT_TRUE(korvex.OtherWindows().empty()) << "a box followed the overlong selection";
-    EXPECT_EQ(korvex.Status(), "");
-    EXPECT_EQ(Differences(FilesIn(m_movies, fitting), {}), "");
-
-    ASSERT_NO_FATAL_FAILURE(PasteNames(fitting));
-    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled() && korvex.Status() == "Done"; }))
+    ASSERT_NO_FATAL_FAILURE(PasteNames(names));
+    // A run of 400 movies: longer than one step may take.
+    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled() && korvex.Status() == "Done"; },
+                          4 * kDeadlineMilliseconds))
         << "the run did not end with Done; status: " << korvex.Status();
-    std::map<std::string, Bytes> outputs;
-    for (const std::string& name : fitting) {
-        outputs.merge(OutputsOf(name.substr(0, name.size() - 4), {&clip}, false, true));
-    }
-    EXPECT_EQ(Differences(FilesIn(m_movies, fitting), outputs), "");
+    EXPECT_EQ(korvex.Progress(), 0);
+    EXPECT_TRUE(korvex.OtherWindows().empty()) << "a box came";
+    EXPECT_EQ(Differences(FilesIn(m_movies, names), OutputsOf("scene", movies, false, true)), "");
 }
 
 // Three movies, the second of which ends the run with a box: the first is
