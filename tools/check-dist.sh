@@ -35,7 +35,11 @@ work=$(mktemp -d)
 unset DISPLAY
 trap 'sh "$root/tools/wine.sh" stop "$wine_state"; rm -rf "$work"' EXIT
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$native/CMakeCache.txt" 2>/dev/null)
+if [ -z "$version" ]; then
+    echo "check-dist.sh: no native build in $native: run make dist first" >&2
+    exit 1
+fi
 deb=korvex-cli_${version}_amd64.deb
 zip=korvex-${version}-win64.zip
 
