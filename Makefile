@@ -2,7 +2,9 @@
 #                  (the Windows programs under Wine, on a private Xvfb when there is no display)
 # make build       configure and build natively
 # make windows     configure and cross-build for Windows (build/windows/bin)
-# make run         build Korvex.exe and start it (under Wine on Linux)
+# make run         build Korvex.exe (and only that) and start it (under Wine on Linux)
+# make dist        write the Windows zip and korvex-cli's Debian package into dist/
+# make check-dist  make dist, then check both packages (tools/check-dist.sh; part of make test)
 # make screenshot  write docs/korvex-dialog.png, the dialog as Wine shows it
 # make icon        draw res/Korvex.ico anew with tools/MakeIcon.cpp
 # make bench       build and run the benchmarks
@@ -23,14 +25,20 @@ WINDOWS_PACKAGES := cmake ninja-build googletest g++-mingw-w64-x86-64-posix \
 	gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 # ... running its programs,
 WINE_PACKAGES := wine wine64 fonts-wine xvfb
-# ... and taking the screenshot.
+# ... taking the screenshot,
 SCREENSHOT_PACKAGES := x11-apps netpbm
+# ... making the packages (CPack: dpkg-shlibdeps finds the .deb's dependencies
+# in the binaries that file(1) tells),
+DIST_PACKAGES := dpkg-dev file
+# ... and checking them (man and col render the manual page).
+CHECK_DIST_PACKAGES := lintian unzip man-db bsdextrautils binutils
 
 WINE := sh tools/wine.sh
 WINE_STATE := build/windows/wine
 KORVEX_EXE := build/windows/bin/Korvex.exe
 
-.PHONY: test build windows run screenshot icon bench compare-ffmpeg format deps deps-windows deps-wine
+.PHONY: test build windows korvex-exe run screenshot icon bench compare-ffmpeg format deps deps-windows \
+	deps-wine dist check-dist
 
 # Installs only what dpkg does not already report as installed.
 define install_missing
@@ -59,6 +67,11 @@ windows: deps-windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
+# Korvex.exe alone, without the Windows test programs.
+korvex-exe: deps-windows
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target Korvex
+
 # The Windows tests always run on a private Xvfb, away from the user's
 # desktop; Wine's server and that Xvfb are ended whatever the tests gave.
 test: build windows deps-wine
@@ -71,14 +84,14 @@ ifeq ($(OS),Windows_NT)
 run:
 	$(KORVEX_EXE)
 else
-run: windows deps-wine
+run: korvex-exe deps-wine
 	@status=0; $(WINE) run $(WINE_STATE) $(KORVEX_EXE) || status=$$?; \
 	$(WINE) stop $(WINE_STATE); exit $$status
 endif
 
 # On the private Xvfb the program runs in a Wine desktop of 1280 x 1024,
 # which draws the window frame itself; the dialog is centred in it.
-screenshot: windows deps-wine
+screenshot: korvex-exe deps-wine
 	$(call install_missing,$(SCREENSHOT_PACKAGES))
 	@$(WINE) stop $(WINE_STATE)
 	@env -u DISPLAY $(WINE) init $(WINE_STATE)
@@ -100,6 +113,26 @@ bench: build
 compare-ffmpeg: build
 	$(call install_missing,$(COMPARE_PACKAGES))
 	python3 bench/compare-ffmpeg --build build/$(PRESET)
+
+# Both trees build only what the packages hold; CPack makes the packages from
+# the install rules (packaging/CMakeLists.txt). dist/ then holds just the two.
+dist: deps deps-windows
+	$(call install_missing,$(DIST_PACKAGES))
+	cmake --preset native >/dev/null
+	cmake --build --preset native --target korvex_dist_files
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target korvex_dist_files
+	rm -rf dist
+	cpack --preset deb
+	cpack --preset zip
+	rm -rf dist/_CPack_Packages
+
+# The test movie comes from the native build's korvex-make-movie.
+check-dist: dist build deps-wine
+	$(call install_missing,$(CHECK_DIST_PACKAGES))
+	sh tools/check-dist.sh
+
+test: check-dist
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i

@@ -1,6 +1,7 @@
 // korvex-cli end to end: the built binary as a child process on movies from
 // the test movie builder, in temporary folders.
 
+#include "KorvexVersion.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestMovie.h"
@@ -231,7 +232,7 @@ TEST_F(KorvexCli, HelpAndVersion) {
 
     const ProgramResult version = Cli({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, "1.0.0.1\n");
+    EXPECT_EQ(version.Out, KORVEX_VERSION_TEXT "\n");
 }
 
 TEST_F(KorvexCli, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {

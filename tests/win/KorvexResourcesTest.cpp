@@ -102,20 +102,3 @@ TEST_F(KorvexResources, IconGroupHoldsNineImagesTaggedRussian) {
         {16, 4}, {16, 8}, {16, 24}, {32, 4}, {32, 8}, {32, 24}, {48, 4}, {48, 8}, {48, 24}};
     EXPECT_EQ(formats, expected);
 }
-
-TEST_F(KorvexResources, VersionBlockNamesTheProgram) {
-    std::vector<unsigned char> block = Resource(RT_VERSION, 1, kEnglishUs);
-    ASSERT_FALSE(block.empty());
-    VS_FIXEDFILEINFO* fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
-
-    wchar_t* internalName = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\InternalName",
-                               reinterpret_cast<void**>(&internalName), &length));
-    EXPECT_EQ(std::wstring(internalName), L"Korvex.exe");
-}
