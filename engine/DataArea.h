@@ -8,4 +8,7 @@
 struct DataArea {
     PayloadBuffer Bytes;
     std::int64_t Count = 0;
+    // What the media data atom's size claims (A - 8); more than Count when
+    // the file is cut short.
+    std::int64_t ClaimedCount = 0;
 };

@@ -74,6 +74,7 @@ std::optional<DataArea> ReadCameraMovie(CFile& movie) {
     DataArea area;
     area.Bytes = PayloadBuffer(static_cast<std::size_t>(wanted));
     area.Count = static_cast<std::int64_t>(movie.Read(area.Bytes.get(), wanted));
+    area.ClaimedCount = static_cast<std::int64_t>(atomSize - kMediaHeaderSize);
     movie.Close();
     return area;
 }

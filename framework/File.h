@@ -46,6 +46,10 @@ class CFile {
 
     // Reads up to count bytes at the current position; fewer only at the end.
     std::size_t Read(void* buffer, std::size_t count);
+    // Reads up to count bytes at offset from the start of the file, fewer only
+    // at the end (none at or beyond it), and leaves the current position where
+    // it was: a reader of one part of the file does not disturb another's.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
     // Writes all count bytes or throws; a short write counts as a full disk.
     void Write(const void* buffer, std::size_t count);
     // Returns the new position from the start of the file.

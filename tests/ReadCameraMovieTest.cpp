@@ -78,6 +78,7 @@ TEST(ReadCameraMovie, PayloadSizeFollowsTheAtomSizeAndTheFile) {
         const ReadResult result = Read(folder, movie.Build());
         ASSERT_TRUE(result.area);
         EXPECT_EQ(result.area->Count, c.expectedCount);
+        EXPECT_EQ(result.area->ClaimedCount, c.atomSize - 8); // what was cut short shows
         EXPECT_EQ(Payload(*result.area), Bytes(payload.begin(), payload.begin() + c.expectedCount));
     }
 }
