@@ -3,11 +3,14 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
+#include "cli/MovieArguments.h"
 #include "cli/MovieSummary.h"
 #include "cli/ProgressLine.h"
 #include "engine/ExtractFromMovie.h"
 #include "engine/MovieNames.h"
+#include "engine/ReadMovieDescription.h"
 #include "framework/Exception.h"
+#include "framework/File.h"
 #include "framework/MemoryException.h"
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -23,8 +27,19 @@ constexpr int kAllDone = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
 
-void ReportError(const std::string& where, const std::string& message) {
+void Report(const std::string& where, const std::string& message) {
     WriteText(stderr, where + ": " + message + "\n");
+}
+
+// A failure's message after the path it concerns, unless the message names
+// that very path already ("gone.mov was not found.").
+void ReportFailure(const std::string& where, const CException& failure) {
+    const auto* fileError = dynamic_cast<const CFileException*>(&failure);
+    if (fileError != nullptr && fileError->m_strFileName == where) {
+        WriteText(stderr, failure.GetErrorMessage() + "\n");
+    } else {
+        Report(where, failure.GetErrorMessage());
+    }
 }
 
 int UsageError(const std::string& problem) {
@@ -44,47 +59,68 @@ std::string MovieFolder(const std::string& moviePath) {
     return moviePath.substr(0, moviePath.size() - DisplayName(moviePath).size());
 }
 
-// Runs the job on one movie and reports its result. False when the movie was
-// refused or failed, or an output could not be created.
-bool ExtractOne(const std::string& moviePath, const CommandLine& line, ProgressLine& progress) {
+// The movie's own description, read after the job and apart from it; empty
+// when the movie cannot be opened again.
+MovieDescription DescriptionOf(const std::string& moviePath) {
+    CFile movie;
+    if (!movie.Open(moviePath, CFile::modeRead)) {
+        return {};
+    }
+    MovieDescription description = ReadMovieDescription(movie);
+    movie.Close();
+    return description;
+}
+
+// Runs the job on the number-th of count movies and reports its result. False
+// when the movie was refused or failed, or an output could not be created;
+// warnings leave it true.
+bool ExtractOne(const std::string& moviePath, std::size_t number, std::size_t count,
+                const CommandLine& line, ProgressLine& progress) {
     const std::string displayName = DisplayName(moviePath);
     const std::string folder =
         line.OutputFolder.empty() ? MovieFolder(moviePath) : line.OutputFolder;
-    progress.Begin(displayName);
+    progress.Begin(displayName, number, count);
     try {
         JobSummary summary;
         const JobOutcome outcome =
             ExtractFromMovie(moviePath, line.Options, progress, folder, &summary);
-        progress.Clear();
         if (outcome == JobOutcome::NotCameraMovie) {
-            ReportError(moviePath, kNotCameraMovieMessage);
+            progress.Clear();
+            Report(moviePath, kNotCameraMovieMessage);
             return false;
         }
+        progress.Complete();
+        progress.Clear();
         WriteText(stdout, SummaryLine(displayName, line.Options, summary));
-        const auto shortfalls = Shortfalls(line.Options, summary, progress.FramesWalked());
+        const long long frames = progress.FramesWalked();
+        for (const std::string& warning : Warnings(summary, frames, DescriptionOf(moviePath))) {
+            Report(moviePath, "warning: " + warning);
+        }
+        const auto shortfalls = Shortfalls(line.Options, summary, frames);
         for (const std::string& message : shortfalls) {
-            ReportError(moviePath, message);
+            Report(moviePath, message);
         }
         return shortfalls.empty();
     } catch (const CException& failure) {
         // A file error names the file itself: the movie, or an output file.
         progress.Clear();
-        ReportError(moviePath, failure.GetErrorMessage());
+        ReportFailure(moviePath, failure);
     } catch (const std::bad_alloc&) {
         progress.Clear();
-        ReportError(moviePath, kOutOfMemoryMessage);
+        Report(moviePath, kOutOfMemoryMessage);
     }
     return false;
 }
 
 int Run(int argc, char** argv) {
-    const CommandLine line = ParseCommandLine(CommandLineArguments(argc, argv));
+    const CommandLine line =
+        ParseCommandLine(CommandLineArguments(argc, argv), SystemCommandLineStyle());
     switch (line.Do) {
     case CommandLine::Action::Help:
         WriteText(stdout, kHelpText);
         return kAllDone;
     case CommandLine::Action::Version:
-        WriteText(stdout, KORVEX_VERSION "\n");
+        WriteText(stdout, "korvex-cli " KORVEX_VERSION "\n");
         return kAllDone;
     case CommandLine::Action::UsageError:
         return UsageError(line.Problem);
@@ -95,10 +131,28 @@ int Run(int argc, char** argv) {
         return UsageError("no such folder: " + line.OutputFolder);
     }
 
-    ProgressLine progress(stderr, !line.Quiet && IsTerminal(stderr), TerminalColumns(stderr));
+    // Every argument is expanded first, so that the progress line can say
+    // which movie of how many it is on; an argument that stands for no movie
+    // is reported here and the others are still done.
     int status = kAllDone;
-    for (const std::string& movie : line.Movies) {
-        if (!ExtractOne(movie, line, progress)) {
+    std::vector<std::string> movies;
+    for (const std::string& argument : line.Movies) {
+        try {
+            MovieArgument expanded = ExpandMovieArgument(argument);
+            if (!expanded.Problem.empty()) {
+                Report(argument, expanded.Problem);
+                status = kSomeFailed;
+            }
+            movies.insert(movies.end(), expanded.Movies.begin(), expanded.Movies.end());
+        } catch (const CException& failure) {
+            ReportFailure(argument, failure);
+            status = kSomeFailed;
+        }
+    }
+
+    ProgressLine progress(stderr, !line.Quiet && IsTerminal(stderr), TerminalColumns(stderr));
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        if (!ExtractOne(movies[i], i + 1, movies.size(), line, progress)) {
             status = kSomeFailed;
         }
     }
