@@ -3,6 +3,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
+#include "cli/FileSystem.h"
 #include "cli/MovieArguments.h"
 #include "cli/MovieSummary.h"
 #include "cli/ProgressLine.h"
@@ -15,10 +16,8 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -45,12 +44,6 @@ void ReportFailure(const std::string& where, const CException& failure) {
 int UsageError(const std::string& problem) {
     WriteText(stderr, "korvex-cli: " + problem + "\n" + kUsageText);
     return kUsageError;
-}
-
-bool IsFolder(const std::string& utf8Path) {
-    const std::u8string path(reinterpret_cast<const char8_t*>(utf8Path.data()), utf8Path.size());
-    std::error_code error;
-    return std::filesystem::is_directory(std::filesystem::path(path), error);
 }
 
 // The folder part of the movie's path, its last separator included: the
@@ -127,7 +120,7 @@ int Run(int argc, char** argv) {
     case CommandLine::Action::Extract:
         break;
     }
-    if (!line.OutputFolder.empty() && !IsFolder(line.OutputFolder)) {
+    if (!line.OutputFolder.empty() && KindOfPath(line.OutputFolder) != PathKind::Folder) {
         return UsageError("no such folder: " + line.OutputFolder);
     }
 

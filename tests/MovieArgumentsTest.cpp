@@ -88,7 +88,7 @@ TEST_F(CardFolder, WildcardsMatchFilesInNameOrder) {
         Paths expected;
     } cases[] = {
         {"*.mov", {"_x.mov", "A.MOV", "b.mov", "c.Mov"}}, // any case, files only
-        {"?.MOV", {"A.MOV", "b.mov"}},
+        {"?.MOV", {"A.MOV", "b.mov", "c.Mov"}},
         {"b.mov*", {"b.mov", "b.mov.bak"}},
         {"*s.txt", {"notes.txt"}},
     };
