@@ -14,14 +14,15 @@
 PRESET ?= native
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-# Debian packages the native build and its tests need: libjpeg for the test
-# movies' frames, ffmpeg as korvex-cli's peer.
+# Debian packages the native build and its tests need: CLI11 for korvex-cli's
+# options, libjpeg for the test movies' frames, ffmpeg as korvex-cli's peer.
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
-	libjpeg-dev ffmpeg
+	libcli11-dev libjpeg-dev ffmpeg
 # What bench/compare-ffmpeg needs beyond the build.
 COMPARE_PACKAGES := python3 ffmpeg
-# ... the Windows build (googletest's sources come with the native list),
-WINDOWS_PACKAGES := cmake ninja-build googletest g++-mingw-w64-x86-64-posix \
+# ... the Windows build (googletest's sources come with the native list; CLI11
+# is header-only and serves both),
+WINDOWS_PACKAGES := cmake ninja-build googletest libcli11-dev g++-mingw-w64-x86-64-posix \
 	gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 # ... running its programs,
 WINE_PACKAGES := wine wine64 fonts-wine xvfb

@@ -84,7 +84,7 @@ class PayloadFile {
 void Walk(benchmark::State& state, const Bytes& payload) {
     const PayloadFile file(payload);
     DataArea area;
-    area.Count = area.Declared = static_cast<std::int64_t>(payload.size());
+    area.Count = area.ClaimedCount = static_cast<std::int64_t>(payload.size());
     for (auto _ : state) {
         CFile movie(file.Path(), CFile::modeRead);
         PayloadWindow window(movie, area);

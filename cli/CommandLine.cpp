@@ -1,16 +1,17 @@
 #include "cli/CommandLine.h"
 
-#include <string_view>
+#include <CLI/CLI.hpp>
 
-const char kUsageText[] =
-    "usage: korvex-cli [-p|--pictures] [-s|--sound] [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"
-    "       korvex-cli -h|--help\n"
-    "       korvex-cli --version\n";
+#include <algorithm>
 
-const char kHelpText[] =
-    "usage: korvex-cli [-p|--pictures] [-s|--sound] [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"
-    "       korvex-cli -h|--help\n"
+#define KORVEX_CLI_SYNOPSIS                                                                        \
+    "usage: korvex-cli [-p|--pictures] [-s|--sound] [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n" \
+    "       korvex-cli -h|--help\n"                                                                \
     "       korvex-cli --version\n"
+
+const char kUsageText[] = KORVEX_CLI_SYNOPSIS;
+
+const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "Takes apart the QuickTime movies (.mov) of the OLYMPUS FE-150 camera: every\n"
     "JPEG frame becomes a picture file, and the 8-bit sound between the frames is\n"
@@ -18,138 +19,116 @@ const char kHelpText[] =
     "under the first free names (clip.jpg, clip_1.jpg, ... and clip.raw, or\n"
     "clip_1.raw when that is taken); no existing file is ever touched.\n"
     "\n"
+    "A MOVIE that is a folder stands for every file in it whose name ends in\n"
+    ".mov, in any case, in name order; its subfolders are not entered. On\n"
+    "Windows, * and ? in the last part of a MOVIE are expanded as Windows tools\n"
+    "do (files only, in name order), unless a file has that very name.\n"
+    "\n"
     "  -p, --pictures    extract the pictures\n"
     "  -s, --sound       extract the sound (with neither -p nor -s: both)\n"
     "  -o, --output DIR  write into DIR, which must exist, for every movie\n"
     "  -q, --quiet       no progress line on a terminal\n"
-    "  -h, --help        show this help\n"
-    "      --version     show the version\n"
+    "  -h, --help        show this help (on Windows /? too)\n"
+    "      --version     show the program's name and version\n"
     "\n"
+    "On a terminal, a line on standard error follows the movie being taken\n"
+    "apart: which of how many, its name, the percent and the frames found.\n"
     "After each movie, one line on standard output, its fields split by tabs:\n"
     "  clip.mov <TAB> 12 pictures <TAB> clip.raw <TAB> 48000 bytes\n"
     "  clip.mov <TAB> 12 pictures <TAB> no sound asked\n"
-    "Errors go to standard error, each after the movie's path; the next movie\n"
-    "is still done.\n"
+    "Errors and warnings go to standard error, each after the path it concerns;\n"
+    "the next movie is still done. A warning tells of a movie cut short, or of\n"
+    "frames found that differ in number from those the movie's own description\n"
+    "lists; the outputs stay as they were made.\n"
     "\n"
-    "Exit status: 0 when every movie was done, 1 when any was refused or failed\n"
-    "or an output could not be created, 2 for a usage error.\n";
+    "Exit status: 0 when every movie was done, warnings or not; 1 when any was\n"
+    "refused or failed, an output could not be created, a folder held no .mov\n"
+    "file or a pattern matched nothing; 2 for a usage error.\n";
 
 namespace {
 
-CommandLine UsageError(std::string problem) {
+CommandLine WithAction(CommandLine::Action action, std::string problem = {}) {
     CommandLine line;
-    line.Do = CommandLine::Action::UsageError;
+    line.Do = action;
     line.Problem = std::move(problem);
     return line;
 }
 
+// The option that an argument left over by the parser names: a long one up
+// to its "=", a short one by its first letter.
+std::string OptionName(const std::string& argument) {
+    if (argument.rfind("--", 0) == 0) {
+        return argument.substr(0, argument.find('='));
+    }
+    return argument.substr(0, 2);
+}
+
 } // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    bool pictures = false;
-    bool sound = false;
-    bool outputGiven = false;
-    bool optionsEnded = false;
-
-    // Takes DIR for -o; false when it was given before or is empty.
-    auto setOutput = [&](const std::string& folder, std::string& problem) {
-        if (outputGiven) {
-            problem = "-o/--output given more than once";
-            return false;
-        }
-        if (folder.empty()) {
-            problem = "-o/--output needs a folder";
-            return false;
-        }
-        outputGiven = true;
-        line.OutputFolder = folder;
-        return true;
-    };
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        std::string problem;
-        if (argument.empty()) {
-            // Most likely an unset variable in a script; no file has that name.
-            return UsageError("empty movie name");
-        }
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            line.Movies.push_back(argument); // "-" alone is a file name too
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument.rfind("--", 0) == 0) {
-            const auto equals = argument.find('=');
-            const std::string name = argument.substr(0, equals);
-            const bool hasValue = equals != std::string::npos;
-            if (name == "--output") {
-                if (!hasValue && i + 1 >= arguments.size()) {
-                    return UsageError("--output needs a folder");
-                }
-                const std::string folder = hasValue ? argument.substr(equals + 1) : arguments[++i];
-                if (!setOutput(folder, problem)) {
-                    return UsageError(problem);
-                }
-                continue;
-            }
-            if (name != "--pictures" && name != "--sound" && name != "--quiet" &&
-                name != "--help" && name != "--version") {
-                return UsageError("unknown option " + name);
-            }
-            if (hasValue) {
-                return UsageError(name + " takes no value");
-            }
-            if (name == "--help") {
-                line.Do = CommandLine::Action::Help;
-                return line;
-            }
-            if (name == "--version") {
-                line.Do = CommandLine::Action::Version;
-                return line;
-            }
-            pictures |= name == "--pictures";
-            sound |= name == "--sound";
-            line.Quiet |= name == "--quiet";
-        } else {
-            for (std::size_t k = 1; k < argument.size(); ++k) {
-                const char letter = argument[k];
-                if (letter == 'o') {
-                    // The rest of the bundle is DIR, or else the next argument.
-                    std::string folder;
-                    if (k + 1 < argument.size()) {
-                        folder = argument.substr(k + 1);
-                    } else if (i + 1 < arguments.size()) {
-                        folder = arguments[++i];
-                    } else {
-                        return UsageError("-o needs a folder");
-                    }
-                    if (!setOutput(folder, problem)) {
-                        return UsageError(problem);
-                    }
-                    break;
-                }
-                switch (letter) {
-                case 'p':
-                    pictures = true;
-                    break;
-                case 's':
-                    sound = true;
-                    break;
-                case 'q':
-                    line.Quiet = true;
-                    break;
-                case 'h':
-                    line.Do = CommandLine::Action::Help;
-                    return line;
-                default:
-                    return UsageError(std::string("unknown option -") + letter);
-                }
-            }
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandLineStyle style) {
+    if (style == CommandLineStyle::Windows) {
+        const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+        if (std::find(arguments.begin(), optionsEnd, "/?") != optionsEnd) {
+            return WithAction(CommandLine::Action::Help);
         }
     }
 
+    CommandLine line;
+    bool pictures = false;
+    bool sound = false;
+
+    CLI::App app("korvex-cli");
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string());
+    // Unknown options and the movies are left over, in order, for the loop
+    // below: the parser's own positional arguments would split "[a,b]".
+    app.allow_extras();
+    const auto noValue = [](const std::string& value) {
+        if (value != "true") {
+            throw CLI::ValidationError("takes no value");
+        }
+    };
+    app.add_flag("-p,--pictures", pictures)->each(noValue);
+    app.add_flag("-s,--sound", sound)->each(noValue);
+    app.add_flag("-q,--quiet", line.Quiet)->each(noValue);
+    CLI::Option* output = app.add_option("-o,--output", line.OutputFolder)
+                              ->type_name("DIR")
+                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return WithAction(CommandLine::Action::Help);
+    } catch (const CLI::CallForVersion&) {
+        return WithAction(CommandLine::Action::Version);
+    } catch (const CLI::ParseError& error) {
+        return WithAction(CommandLine::Action::UsageError, error.what());
+    }
+
+    bool optionsEnded = false;
+    for (const std::string& argument : app.remaining()) {
+        if (argument.empty()) {
+            // Most likely an unset variable in a script; no file has that name.
+            return WithAction(CommandLine::Action::UsageError, "empty movie name");
+        }
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            return WithAction(CommandLine::Action::UsageError,
+                              "unknown option " + OptionName(argument));
+        } else {
+            line.Movies.push_back(argument); // "-" alone is a file name too
+        }
+    }
+    if (output->count() > 1) {
+        return WithAction(CommandLine::Action::UsageError, "-o/--output given more than once");
+    }
+    if (output->count() == 1 && line.OutputFolder.empty()) {
+        return WithAction(CommandLine::Action::UsageError, "-o/--output needs a folder");
+    }
     if (line.Movies.empty()) {
-        return UsageError("no movie given");
+        return WithAction(CommandLine::Action::UsageError, "no movie given");
     }
     const bool both = !pictures && !sound;
     line.Options.GetPictures = pictures || both ? 1 : 0;

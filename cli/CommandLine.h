@@ -13,15 +13,23 @@ struct CommandLine {
     ExtractionOptions Options; // both tasks when neither -p nor -s was given
     std::string OutputFolder;  // -o DIR; empty: beside each movie
     bool Quiet = false;
+    // As given: files, folders or (on Windows) patterns, expanded later.
     std::vector<std::string> Movies;
     std::string Problem; // UsageError only: what is wrong, one line
 };
 
+// Windows' command lines also ask for help with "/?".
+enum class CommandLineStyle { Posix, Windows };
+
 // Parses the arguments that follow the program's name. Options may stand
 // anywhere before "--"; short ones may be bundled ("-ps", "-qoDIR"); a long
-// one's value may follow "=". The first -h/--help, --version or error decides.
-// The file system is not consulted: whether DIR exists is the caller's check.
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// one's value may follow "=". -h/--help and --version anywhere answer at once
+// (--version first); otherwise the first error decides. Every argument that
+// is no option is a movie, taken as it is ("-" and "[x]" too); an empty one
+// is an error. The file system is not consulted: whether DIR exists is the
+// caller's check.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             CommandLineStyle style = CommandLineStyle::Posix);
 
 // The synopsis, for usage errors.
 extern const char kUsageText[];

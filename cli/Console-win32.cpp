@@ -33,6 +33,10 @@ std::vector<std::string> CommandLineArguments(int, char**) {
     return arguments;
 }
 
+CommandLineStyle SystemCommandLineStyle() {
+    return CommandLineStyle::Windows;
+}
+
 bool IsTerminal(std::FILE* stream) {
     // Not _isatty: it also says yes for NUL and other character devices.
     return ConsoleOf(stream) != nullptr;

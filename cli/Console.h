@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CommandLine.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@
 // The arguments that follow the program's name, as UTF-8 on every system
 // (on Windows taken from the wide command line, not the ANSI code page).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// The conventions of the system's command lines beyond the common ones.
+CommandLineStyle SystemCommandLineStyle();
 
 // True when stream is a terminal (a console window on Windows).
 bool IsTerminal(std::FILE* stream);

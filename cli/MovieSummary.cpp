@@ -40,3 +40,27 @@ std::vector<std::string> Shortfalls(const ExtractionOptions& options, const JobS
     }
     return messages;
 }
+
+std::vector<std::string> Warnings(const JobSummary& summary, long long framesWalked,
+                                  const MovieDescription& description) {
+    std::vector<std::string> messages;
+    const bool cutShort = summary.PayloadBytes < summary.ClaimedPayloadBytes;
+    if (cutShort) {
+        messages.push_back("the movie is cut short: its media data claims " +
+                           Count(summary.ClaimedPayloadBytes, "byte", "bytes") +
+                           ", the file holds " + std::to_string(summary.PayloadBytes) +
+                           "; it was taken apart as far as it goes.");
+    }
+    if (description.VideoSamples && *description.VideoSamples != framesWalked) {
+        const long long listed = *description.VideoSamples;
+        // Fewer frames are what a cut can explain; else the walk, which goes
+        // by the JPEG markers alone, took 8-bit sound for a frame's start.
+        const char* hint = cutShort && framesWalked < listed
+                               ? "the rest was cut off"
+                               : "sound bytes may have looked like a frame's start";
+        messages.push_back(Count(framesWalked, "frame", "frames") +
+                           " found, but the movie's description lists " + std::to_string(listed) +
+                           ": " + hint + ".");
+    }
+    return messages;
+}

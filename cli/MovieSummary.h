@@ -2,6 +2,7 @@
 
 #include "engine/ExtractFromMovie.h"
 #include "engine/ExtractionOptions.h"
+#include "engine/ReadMovieDescription.h"
 
 #include <string>
 #include <vector>
@@ -19,3 +20,11 @@ std::string SummaryLine(const std::string& displayName, const ExtractionOptions&
 // made): pictures that could not be created, or a sound file that could not.
 std::vector<std::string> Shortfalls(const ExtractionOptions& options, const JobSummary& summary,
                                     long long framesWalked);
+
+// What a completed movie left to doubt though nothing failed, one message per
+// finding (none when all is well): the movie is cut short (its media data
+// claims more bytes than the file holds), or the frames walked differ in
+// number from the video samples that the movie's description lists (when it
+// lists them). Each ends with a full stop.
+std::vector<std::string> Warnings(const JobSummary& summary, long long framesWalked,
+                                  const MovieDescription& description);

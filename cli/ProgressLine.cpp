@@ -42,8 +42,10 @@ std::string KeepTail(const std::string& text, std::size_t columns) {
 ProgressLine::ProgressLine(std::FILE* stream, bool visible, int columns)
     : m_stream(stream), m_visible(visible), m_columns(columns) {}
 
-void ProgressLine::Begin(const std::string& displayName) {
+void ProgressLine::Begin(const std::string& displayName, std::size_t number, std::size_t count) {
     m_displayName = displayName;
+    m_position = count > 1 ? "[" + std::to_string(number) + "/" + std::to_string(count) + "] "
+                           : std::string();
     m_passes = 0;
 }
 
@@ -51,13 +53,24 @@ void ProgressLine::ReportPass(int percent, const std::string&) {
     // The status text is the dialog's two-line English and Russian message;
     // a terminal line is better served by its parts.
     ++m_passes;
+    Show(percent);
+}
+
+void ProgressLine::Complete() {
+    Show(100);
+}
+
+void ProgressLine::Show(int percent) {
     if (!m_visible) {
         return;
     }
-    const std::string tail = "  " + std::to_string(percent) + "%  pass " + std::to_string(m_passes);
+    const long long frames = FramesWalked();
+    const std::string tail = "  " + std::to_string(percent) + "%  " + std::to_string(frames) +
+                             (frames == 1 ? " frame" : " frames");
     const std::size_t width = m_columns > 1 ? static_cast<std::size_t>(m_columns - 1) : 1;
-    const std::size_t nameColumns = width > tail.size() ? width - tail.size() : 0;
-    Draw(KeepTail(KeepTail(m_displayName, nameColumns) + tail, width));
+    const std::size_t fixed = m_position.size() + tail.size();
+    const std::size_t nameColumns = width > fixed ? width - fixed : 0;
+    Draw(KeepTail(m_position + KeepTail(m_displayName, nameColumns) + tail, width));
 }
 
 void ProgressLine::Clear() {

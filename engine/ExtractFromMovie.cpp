@@ -49,6 +49,8 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     }
 
     JobSummary done;
+    done.PayloadBytes = area->Count;
+    done.ClaimedPayloadBytes = area->ClaimedCount;
     // Output names are full paths, so that an error names the file exactly.
     const std::string folder = FullPath(settings.OutputFolder);
     const bool getPictures = options.GetPictures == 1;

@@ -35,6 +35,11 @@ struct JobSummary {
     std::int64_t PicturesWritten = 0;
     std::string SoundFile;        // full path; empty when none was made (.raw or .wav)
     std::uint64_t SoundBytes = 0; // bytes appended to it by this job
+    // The media data's payload: the bytes the file holds of it and the bytes
+    // its atom claims. Fewer held than claimed: the movie is cut short, and
+    // was taken apart as far as it goes.
+    std::int64_t PayloadBytes = 0;
+    std::int64_t ClaimedPayloadBytes = 0;
 };
 
 // Takes one movie apart: every frame becomes a picture file and the sound

@@ -27,7 +27,7 @@ PayloadWindow::PayloadWindow(CFile& movie, const DataArea& area, std::size_t siz
 }
 
 void PayloadWindow::ReadExactly(unsigned char* buffer, std::size_t count, std::int64_t position) {
-    if (m_movie.ReadAt(buffer, count, m_offset + static_cast<std::uint64_t>(position)) != count) {
+    if (m_movie.ReadAt(m_offset + static_cast<std::uint64_t>(position), buffer, count) != count) {
         throw CFileException(CFileException::endOfFile, m_movie.GetFilePath());
     }
 }

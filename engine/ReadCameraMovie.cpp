@@ -68,11 +68,11 @@ std::optional<DataArea> ReadCameraMovie(CFile& movie) {
                                    variableSize + kThirdBlockSize + kMediaHeaderSize;
     const std::uint64_t length = movie.GetLength();
     const std::uint64_t available = length > position ? length - position : 0;
-    const std::uint64_t declared = atomSize - kMediaHeaderSize;
+    const std::uint64_t claimed = atomSize - kMediaHeaderSize;
 
     DataArea area;
     area.Offset = position;
-    area.Declared = static_cast<std::int64_t>(declared);
-    area.Count = static_cast<std::int64_t>(std::min(declared, available));
+    area.ClaimedCount = static_cast<std::int64_t>(claimed);
+    area.Count = static_cast<std::int64_t>(std::min(claimed, available));
     return area;
 }

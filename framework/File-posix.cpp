@@ -1,8 +1,11 @@
 #include "File.h"
 
+#include "FileErrorCause.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -23,8 +26,10 @@ bool ParentFolderExists(const std::string& path) {
     return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-CFileException::Cause CauseOf(int error, const std::string& path) {
-    switch (error) {
+} // namespace
+
+CFileException::Cause FileErrorCause(unsigned long code, const std::string& path) {
+    switch (static_cast<int>(code)) {
     case ENOENT:
         return ParentFolderExists(path) ? CFileException::fileNotFound : CFileException::badPath;
     case ENOTDIR:
@@ -57,9 +62,11 @@ CFileException::Cause CauseOf(int error, const std::string& path) {
     }
 }
 
+namespace {
+
 void Report(CFileException* error, int code, const std::string& path) {
     if (error != nullptr) {
-        *error = CFileException(CauseOf(code, path), path);
+        *error = CFileException(FileErrorCause(static_cast<unsigned long>(code), path), path);
     }
 }
 
@@ -168,13 +175,16 @@ std::size_t CFile::Read(void* buffer, std::size_t count) {
     return done;
 }
 
-std::size_t CFile::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) {
+std::size_t CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
     auto* at = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
+        const std::uint64_t from = offset + done;
+        if (from > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+            break; // beyond any file's end
+        }
         const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
-        const ssize_t got =
-            ::pread(Fd(m_handle), at + done, chunk, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(Fd(m_handle), at + done, chunk, static_cast<off_t>(from));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -243,7 +253,7 @@ void CFile::Abort() noexcept {
 }
 
 void CFile::ThrowLastError() const {
-    throw CFileException(CauseOf(errno, m_path), m_path);
+    throw CFileException(FileErrorCause(static_cast<unsigned long>(errno), m_path), m_path);
 }
 
 bool CFile::Remove(const std::string& path) noexcept {

@@ -1,8 +1,11 @@
 #include "File.h"
 
+#include "FileErrorCause.h"
+
 #include "win/WideText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include <windows.h>
@@ -76,8 +79,7 @@ bool HasOverlongPart(const std::string& path) {
 
 void Report(CFileException* error, DWORD code, const std::string& path) {
     if (error != nullptr) {
-        *error =
-            CFileException(HasOverlongPart(path) ? CFileException::badPath : CauseOf(code), path);
+        *error = CFileException(FileErrorCause(code, path), path);
     }
 }
 
@@ -112,6 +114,10 @@ DWORD Claim(HANDLE handle, bool forWriting) {
 }
 
 } // namespace
+
+CFileException::Cause FileErrorCause(unsigned long code, const std::string& path) {
+    return HasOverlongPart(path) ? CFileException::badPath : CauseOf(code);
+}
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
     Abort();
@@ -179,18 +185,30 @@ std::size_t CFile::Read(void* buffer, std::size_t count) {
     return done;
 }
 
-std::size_t CFile::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) {
+std::size_t CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+    // A read at an offset still moves a synchronous handle's file pointer:
+    // it is put back, whichever way the read ends.
+    struct KeepPosition {
+        HANDLE Handle;
+        LARGE_INTEGER Position{};
+        ~KeepPosition() { SetFilePointerEx(Handle, Position, nullptr, FILE_BEGIN); }
+    } keep{Native(m_handle)};
+    if (!SetFilePointerEx(keep.Handle, LARGE_INTEGER{}, &keep.Position, FILE_CURRENT)) {
+        throw CFileException(CFileException::badSeek, m_path);
+    }
     auto* at = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
+        const std::uint64_t from = offset + done;
+        if (from > static_cast<std::uint64_t>(INT64_MAX)) {
+            break; // beyond any file's end
+        }
         const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
-        // An offset in the OVERLAPPED makes a synchronous handle read there.
         OVERLAPPED where{};
-        const std::uint64_t position = offset + done;
-        where.Offset = static_cast<DWORD>(position);
-        where.OffsetHigh = static_cast<DWORD>(position >> 32);
+        where.Offset = static_cast<DWORD>(from);
+        where.OffsetHigh = static_cast<DWORD>(from >> 32);
         DWORD got = 0;
-        if (!ReadFile(Native(m_handle), at + done, chunk, &got, &where)) {
+        if (!ReadFile(keep.Handle, at + done, chunk, &got, &where)) {
             if (GetLastError() == ERROR_HANDLE_EOF) {
                 break;
             }

@@ -52,11 +52,10 @@ class CFile {
 
     // Reads up to count bytes at the current position; fewer only at the end.
     std::size_t Read(void* buffer, std::size_t count);
-    // Reads up to count bytes at offset from the start of the file, in one
-    // system call where it can; fewer only at the end. Whether the current
-    // position moves is the platform's affair: mix it with Read only after a
-    // Seek.
-    std::size_t ReadAt(void* buffer, std::size_t count, std::uint64_t offset);
+    // Reads up to count bytes at offset from the start of the file, fewer only
+    // at the end (none at or beyond it), and leaves the current position where
+    // it was: a reader of one part of the file does not disturb another's.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
     // Writes all count bytes or throws; a short write counts as a full disk.
     void Write(const void* buffer, std::size_t count);
     // Returns the new position from the start of the file.

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(path, payload);
     CFile file(path, CFile::modeRead);
     DataArea area;
-    area.Count = area.Declared = count;
+    area.Count = area.ClaimedCount = count;
     PayloadWindow window(file, area, windowSize);
 
     Walk walk;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(movie.IsOpen());
     if (area) {
         FUZZ_CHECK(area->Count == static_cast<std::int64_t>(expected->size()));
-        FUZZ_CHECK(area->Count <= area->Declared);
+        FUZZ_CHECK(area->Count <= area->ClaimedCount);
         FUZZ_CHECK(area->Offset + expected->size() <= file.size());
         FUZZ_CHECK(std::equal(expected->begin(), expected->end(),
                               file.begin() + static_cast<std::ptrdiff_t>(area->Offset)));

@@ -1,14 +1,17 @@
 // Writes the seed corpus: payloads for the splitter's target and movie files
-// for the reader's and the job's, each a case the unit tests name, small; and
-// the payloads of the movies korvex-make-movie put in the corpus as built-*.
+// for the reader's and the job's, each a case the unit tests name, small; the
+// payloads of the movies korvex-make-movie put in the corpus as built-*, and
+// their movie atoms in other surroundings for the description's target.
 //
-// usage: korvex-fuzz-seeds CORPUS_FOLDER (writes CORPUS_FOLDER/payloads and
-// CORPUS_FOLDER/movies, replacing files of the same names)
+// usage: korvex-fuzz-seeds CORPUS_FOLDER (writes CORPUS_FOLDER/payloads,
+// CORPUS_FOLDER/movies and CORPUS_FOLDER/descriptions, replacing files of the
+// same names)
 
 #include "support/ExpectedPayload.h"
 #include "support/MovieBuilder.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -107,6 +110,55 @@ Seeds BuiltPayloads(const fs::path& movies) {
     return seeds;
 }
 
+// Movie atoms in other surroundings, for the description's target: each
+// built movie's "moov" alone, with size 0 (up to the file's end), and behind
+// a media data atom that has a 64-bit size.
+Seeds Descriptions(const fs::path& movies) {
+    Seeds seeds;
+    for (const auto& entry : fs::directory_iterator(movies)) {
+        const std::string name = entry.path().stem().string();
+        if (name.rfind("built-", 0) != 0) {
+            continue;
+        }
+        const Bytes movie = ReadFile(entry.path().string());
+        Bytes front; // every top-level atom before the movie atom
+        Bytes moov;
+        Bytes longMdat;
+        for (std::size_t at = 0; at + 8 <= movie.size();) {
+            const std::size_t size = std::size_t{movie[at]} << 24 |
+                                     std::size_t{movie[at + 1]} << 16 |
+                                     std::size_t{movie[at + 2]} << 8 | movie[at + 3];
+            if (size < 8 || size > movie.size() - at) {
+                break;
+            }
+            const auto begin = movie.begin() + static_cast<std::ptrdiff_t>(at);
+            const Bytes atom(begin, begin + static_cast<std::ptrdiff_t>(size));
+            const std::string type(atom.begin() + 4, atom.begin() + 8);
+            if (type == "moov") {
+                moov = atom;
+            } else if (type == "mdat") {
+                const std::size_t longSize = size + 8;
+                longMdat = Concat({{0, 0, 0, 1, 'm', 'd', 'a', 't', 0, 0, 0, 0,
+                                    static_cast<unsigned char>(longSize >> 24),
+                                    static_cast<unsigned char>(longSize >> 16),
+                                    static_cast<unsigned char>(longSize >> 8),
+                                    static_cast<unsigned char>(longSize)},
+                                   Bytes(atom.begin() + 8, atom.end())});
+            }
+            at += size;
+        }
+        if (moov.empty() || longMdat.empty()) {
+            continue;
+        }
+        Bytes sizeZero = moov;
+        std::fill(sizeZero.begin(), sizeZero.begin() + 4, 0);
+        seeds.emplace_back(name + "-moov-only", moov);
+        seeds.emplace_back(name + "-moov-size-0", Concat({longMdat, sizeZero}));
+        seeds.emplace_back(name + "-long-mdat", Concat({longMdat, moov}));
+    }
+    return seeds;
+}
+
 void Write(const fs::path& folder, const Seeds& seeds, const Bytes& prefix = {}) {
     fs::create_directories(folder);
     for (const auto& [name, bytes] : seeds) {
@@ -129,5 +181,6 @@ int main(int argc, char** argv) {
     Write(corpus / "payloads", Payloads(), kWindowChoice);
     Write(corpus / "movies", Movies());
     Write(corpus / "payloads", BuiltPayloads(corpus / "movies"), kWindowChoice);
+    Write(corpus / "descriptions", Descriptions(corpus / "movies"));
     return 0;
 }

@@ -5,14 +5,15 @@
 # an allocation over 64 MB fails the run; the input is saved as an artifact.
 #
 # usage: fuzz/run.sh BUILD_FOLDER SECONDS [TARGET...]
-#   TARGET: ReadCameraMovie, FrameSplitter, ExtractFromMovie (default: all)
+#   TARGET: ReadCameraMovie, FrameSplitter, ExtractFromMovie, ReadMovieDescription
+#   (default: all)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
-[ $# -gt 0 ] || set -- ReadCameraMovie FrameSplitter ExtractFromMovie
+[ $# -gt 0 ] || set -- ReadCameraMovie FrameSplitter ExtractFromMovie ReadMovieDescription
 
 # The targets write files on every run: on a memory file system when there
 # is one, since a disk's journal slows them down by two orders of magnitude.
@@ -27,9 +28,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 for target in "$@"; do
     case $target in
-    ReadCameraMovie) seeds=movies max_len=8192 ;;
-    FrameSplitter) seeds=payloads max_len=4096 ;;
-    ExtractFromMovie) seeds=movies max_len=4096 ;;
+    ReadCameraMovie) seeds=movies more_seeds= max_len=8192 ;;
+    FrameSplitter) seeds=payloads more_seeds= max_len=4096 ;;
+    ExtractFromMovie) seeds=movies more_seeds= max_len=4096 ;;
+    ReadMovieDescription) seeds=movies more_seeds=descriptions max_len=8192 ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
     esac
     corpus="$build/fuzz-corpus/$target"
@@ -38,7 +40,8 @@ for target in "$@"; do
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
     if "$build/fuzz/Fuzz$target" -max_total_time="$seconds" -max_len="$max_len" \
         -malloc_limit_mb=64 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$artifacts/$target-" "$corpus" "$here/corpus/$seeds" >"$log" 2>&1; then
+        -artifact_prefix="$artifacts/$target-" "$corpus" "$here/corpus/$seeds" \
+        ${more_seeds:+"$here/corpus/$more_seeds"} >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
         echo "$target: $runs runs in $time s, corpus $(ls "$corpus" | wc -l) inputs"

@@ -24,6 +24,9 @@ TEST(CommandLine, ReadsOptionsAndMovies) {
         {{"-o", "-p", "a.mov"}, 1, 1, "-p", false, {"a.mov"}}, // DIR is taken as it is
         {{"--", "-p", "--help"}, 1, 1, "", false, {"-p", "--help"}},
         {{"-", "clip.mov"}, 1, 1, "", false, {"-", "clip.mov"}},
+        {{"[Trip]", "[a,b].mov", "/?"}, 1, 1, "", false, {"[Trip]", "[a,b].mov", "/?"}},
+        {{"-o", "[out]", "a.mov"}, 1, 1, "[out]", false, {"a.mov"}},
+        {{"a.mov", "--", "--", "-x"}, 1, 1, "", false, {"a.mov", "--", "-x"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -37,7 +40,7 @@ TEST(CommandLine, ReadsOptionsAndMovies) {
     }
 }
 
-TEST(CommandLine, FirstHelpVersionOrErrorDecides) {
+TEST(CommandLine, HelpAndVersionAnswerAtOnceElseTheFirstErrorDecides) {
     const struct {
         std::vector<std::string> arguments;
         Action expected;
@@ -46,27 +49,53 @@ TEST(CommandLine, FirstHelpVersionOrErrorDecides) {
         {{"--help"}, Action::Help, ""},
         {{"a.mov", "-h"}, Action::Help, ""},
         {{"-ph", "a.mov"}, Action::Help, ""},
+        {{"--bogus", "--help"}, Action::Help, ""},
         {{"--version"}, Action::Version, ""},
         {{"--version", "--bogus"}, Action::Version, ""},
-        {{"--bogus", "--help"}, Action::UsageError, "unknown option --bogus"},
+        {{"--help", "--version"}, Action::Version, ""},
+        {{"--", "--help"}, Action::Extract, ""}, // a movie of that name
         {{}, Action::UsageError, "no movie given"},
         {{"-p", "-q"}, Action::UsageError, "no movie given"},
         {{"a.mov", ""}, Action::UsageError, "empty movie name"},
         {{"--", ""}, Action::UsageError, "empty movie name"},
         {{"-x", "a.mov"}, Action::UsageError, "unknown option -x"},
         {{"-px", "a.mov"}, Action::UsageError, "unknown option -x"},
+        {{"-xp", "a.mov"}, Action::UsageError, "unknown option -x"},
         {{"--pict", "a.mov"}, Action::UsageError, "unknown option --pict"},
+        {{"--bogus=1", "a.mov"}, Action::UsageError, "unknown option --bogus"},
         {{"-V", "a.mov"}, Action::UsageError, "unknown option -V"},
-        {{"--quiet=yes", "a.mov"}, Action::UsageError, "--quiet takes no value"},
-        {{"a.mov", "-o"}, Action::UsageError, "-o needs a folder"},
-        {{"a.mov", "--output"}, Action::UsageError, "--output needs a folder"},
-        {{"--output=", "a.mov"}, Action::UsageError, "-o/--output needs a folder"},
+        {{"--quiet=yes", "a.mov"}, Action::UsageError, "--quiet: takes no value"},
+        {{"--pictures=false", "a.mov"}, Action::UsageError, "--pictures: takes no value"},
+        {{"a.mov", "-o"}, Action::UsageError, "--output: 1 required DIR missing"},
+        {{"a.mov", "--output"}, Action::UsageError, "--output: 1 required DIR missing"},
+        {{"-o", "", "a.mov"}, Action::UsageError, "-o/--output needs a folder"},
+        // An empty value after "=" lets the next argument be the folder.
+        {{"--output=", "a.mov"}, Action::UsageError, "no movie given"},
         {{"-o", "x", "-o", "y", "a.mov"}, Action::UsageError, "-o/--output given more than once"},
+        {{"-ox", "--output=y", "a.mov"}, Action::UsageError, "-o/--output given more than once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const CommandLine line = ParseCommandLine(c.arguments);
         EXPECT_EQ(line.Do, c.expected);
         EXPECT_EQ(line.Problem, c.problem);
+    }
+}
+
+TEST(CommandLine, SlashQuestionMarkAsksForHelpOnWindowsOnly) {
+    const struct {
+        std::vector<std::string> arguments;
+        CommandLineStyle style;
+        Action expected;
+    } cases[] = {
+        {{"/?"}, CommandLineStyle::Windows, Action::Help},
+        {{"a.mov", "/?", "--bogus"}, CommandLineStyle::Windows, Action::Help},
+        {{"--", "/?"}, CommandLineStyle::Windows, Action::Extract}, // a movie of that name
+        {{"/?"}, CommandLineStyle::Posix, Action::Extract},
+        {{"/h", "a.mov"}, CommandLineStyle::Windows, Action::Extract}, // no other /x options
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(ParseCommandLine(c.arguments, c.style).Do, c.expected);
     }
 }

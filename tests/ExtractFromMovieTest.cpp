@@ -107,6 +107,39 @@ TEST_F(ExtractFromMovieTest, WritesEveryFrameAndTheSoundInPassOrder) {
     EXPECT_EQ(summary.SoundBytes, movie.AllSound().size());
 }
 
+TEST_F(ExtractFromMovieTest, TellsThePayloadHeldAndThePayloadClaimed) {
+    const TestMovie movie = MakeMovie(3);
+    const Bytes payload = movie.Payload();
+    const Bytes whole = [&] {
+        MovieBuilder builder;
+        builder.payload = payload;
+        return builder.Build();
+    }();
+    const struct {
+        const char* name;
+        std::size_t cut; // bytes of the payload left in the file
+        std::int64_t pictures;
+    } cases[] = {
+        {"whole", payload.size(), 3},
+        {"cut inside the second frame", movie.frames[0].size() + movie.sounds[0].size() + 4, 1},
+        {"cut behind the header", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t size = whole.size() - payload.size() + c.cut;
+        WriteFile(moviePath,
+                  Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
+        const TempFolder out;
+        JobSummary summary;
+        ASSERT_EQ(
+            ExtractFromMovie(moviePath, kPicturesOnly, reporter, {out.Path().string()}, &summary),
+            JobOutcome::Completed);
+        EXPECT_EQ(summary.PayloadBytes, static_cast<std::int64_t>(c.cut));
+        EXPECT_EQ(summary.ClaimedPayloadBytes, static_cast<std::int64_t>(payload.size()));
+        EXPECT_EQ(summary.PicturesWritten, c.pictures);
+    }
+}
+
 TEST_F(ExtractFromMovieTest, SecondRunTakesTheNextFreeNames) {
     const TestMovie movie = MakeMovie(3);
     movie.WriteTo(moviePath);

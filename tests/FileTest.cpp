@@ -130,6 +130,30 @@ TEST(File, ReadsWritesAndSeeks) {
     }
 }
 
+TEST(File, ReadAtLeavesThePositionWhereItWas) {
+    TempFolder folder;
+    const std::string path = folder / "data";
+    WriteFile(path, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'});
+    CFile in(path, CFile::modeRead);
+    EXPECT_EQ(in.Seek(3, CFile::begin), 3u);
+
+    const struct {
+        std::uint64_t offset;
+        std::string expected; // fewer bytes at the end, none beyond it
+    } cases[] = {
+        {0, "abcd"}, {6, "gh"}, {8, ""}, {100, ""}, {0xFFFFFFFFFFFFFFF0u, ""},
+    };
+    for (const auto& c : cases) {
+        char buffer[4] = {};
+        const std::size_t got = in.ReadAt(c.offset, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, got), c.expected) << c.offset;
+        EXPECT_EQ(in.Seek(0, CFile::current), 3u) << c.offset;
+    }
+    char next = 0;
+    EXPECT_EQ(in.Read(&next, 1), 1u);
+    EXPECT_EQ(next, 'd');
+}
+
 #ifndef _WIN32
 
 TEST(File, LinksUnderOutputNamesAreNeverWrittenThrough) {

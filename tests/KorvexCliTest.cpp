@@ -191,8 +191,9 @@ TEST_F(KorvexCli, GoesOnAfterARefusedOrMissingMovie) {
     const ProgramResult run = Cli({"a.mov", "bad.mov", missing, "c.mov"});
 
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "bad.mov: It is not file of OLYMPUS FE-150!\n" + missing + ": " + missing +
-                           " was not found.\n");
+    // The missing movie's message names it already: no second path in front.
+    EXPECT_EQ(run.Err,
+              "bad.mov: It is not file of OLYMPUS FE-150!\n" + missing + " was not found.\n");
     const std::string sound = std::to_string(movie.Sound().size());
     EXPECT_EQ(run.Out, "a.mov\t1 picture\ta.raw\t" + sound + " bytes\nc.mov\t1 picture\tc.raw\t" +
                            sound + " bytes\n");
@@ -208,7 +209,8 @@ TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
     } cases[] = {
         {{}, "korvex-cli: no movie given"},
         {{"-x", "clip.mov"}, "korvex-cli: unknown option -x"},
-        {{"clip.mov", "-o"}, "korvex-cli: -o needs a folder"},
+        {{"clip.mov", "-o"}, "korvex-cli: --output: 1 required DIR missing"},
+        {{"--pictures=1", "clip.mov"}, "korvex-cli: --pictures: takes no value"},
         {{"-o", "nowhere", "clip.mov"}, "korvex-cli: no such folder: nowhere"},
         {{"-o", "clip.mov", "clip.mov"}, "korvex-cli: no such folder: clip.mov"},
     };
@@ -232,7 +234,7 @@ TEST_F(KorvexCli, HelpAndVersion) {
 
     const ProgramResult version = Cli({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, KORVEX_VERSION_TEXT "\n");
+    EXPECT_EQ(version.Out, "korvex-cli " KORVEX_VERSION_TEXT "\n");
 }
 
 TEST_F(KorvexCli, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
@@ -240,10 +242,13 @@ TEST_F(KorvexCli, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
 
     const ProgramResult shown = Cli({"clip.mov"}, true);
     EXPECT_EQ(shown.ExitCode, 0);
-    // One redraw per pass: three frames and the last pass that finds none.
-    EXPECT_NE(shown.Err.find("\rclip.mov  0%  pass 1"), std::string::npos) << shown.Err;
-    EXPECT_NE(shown.Err.find("%  pass 4"), std::string::npos) << shown.Err;
-    EXPECT_EQ(shown.Err.find("pass 5"), std::string::npos) << shown.Err;
+    // One redraw per pass with the frames found so far (three frames and the
+    // last pass that finds none), then the movie done.
+    EXPECT_NE(shown.Err.find("\rclip.mov  0%  0 frames"), std::string::npos) << shown.Err;
+    EXPECT_NE(shown.Err.find("%  3 frames"), std::string::npos) << shown.Err;
+    EXPECT_NE(shown.Err.find("\rclip.mov  100%  3 frames"), std::string::npos) << shown.Err;
+    EXPECT_EQ(shown.Err.find("4 frames"), std::string::npos) << shown.Err;
+    EXPECT_EQ(shown.Err.find('['), std::string::npos) << shown.Err; // a batch of one
     // Erased before the summary, so that it never stays on screen.
     EXPECT_TRUE(std::regex_search(shown.Err, std::regex("\r +\r$"))) << shown.Err;
 
@@ -265,6 +270,92 @@ TEST_F(KorvexCli, PicturesThatCannotBeCreatedMakeTheRunFail) {
     EXPECT_EQ(run.Out, base + ".mov\t1 picture\t" + base + ".raw\t" +
                            std::to_string(movie.Sound().size()) + " bytes\n");
     EXPECT_EQ(run.Err, base + ".mov: 2 of 3 pictures could not be created.\n");
+}
+
+TEST_F(KorvexCli, AFolderStandsForItsMoviesAndTheBatchIsCounted) {
+    const TestMovie one = SmallMovie(1);
+    const TestMovie two = SmallMovie(2);
+    WriteMovie("card/b.mov", one);
+    WriteMovie("card/A.MOV", two);
+    WriteFile(m_folder / "card/notes.txt", Bytes{'n', 'o'});
+    std::filesystem::create_directories(m_folder / "card/sub.mov");
+    WriteMovie("card/sub.mov/inner.mov", one);
+    std::filesystem::create_directories(m_folder / "empty");
+    WriteMovie("c.mov", one);
+
+    const ProgramResult run = Cli({"-p", "card", "empty", "c.mov"}, true);
+
+    EXPECT_EQ(run.ExitCode, 1); // for the empty folder
+    EXPECT_EQ(run.Out, "A.MOV\t2 pictures\tno sound asked\n"
+                       "b.mov\t1 picture\tno sound asked\n"
+                       "c.mov\t1 picture\tno sound asked\n");
+    // The folder's problem comes first; every movie then knows its place.
+    EXPECT_LT(run.Err.find("empty: no .mov file in this folder"), run.Err.find("[1/3]"))
+        << run.Err;
+    for (const char* shown :
+         {"\r[1/3] A.MOV  0%", "\r[2/3] b.mov  100%  1 frame", "\r[3/3] c.mov"}) {
+        EXPECT_NE(run.Err.find(shown), std::string::npos) << shown << "\n" << run.Err;
+    }
+    EXPECT_EQ(FilesIn(m_folder / "card"),
+              (std::set<std::string>{"A.MOV", "A.jpg", "A_1.jpg", "b.mov", "b.jpg", "notes.txt",
+                                     "sub.mov"}));
+    EXPECT_EQ(FilesIn(m_folder / "card/sub.mov"), std::set<std::string>{"inner.mov"});
+    ExpectPictures(m_folder / "card", "A", two);
+}
+
+TEST_F(KorvexCli, WarnsWhenTheFramesFoundDifferFromThoseTheMovieLists) {
+    TestMovieOptions options;
+    options.FrameStartInSound = true; // the walk finds one frame more
+    const TestMovie movie = BuildTestMovie(options);
+    WriteMovie("clip.mov", movie);
+
+    const ProgramResult run = Cli({"-p", "clip.mov"});
+
+    EXPECT_EQ(run.ExitCode, 0); // a warning only
+    EXPECT_EQ(run.Out, "clip.mov\t4 pictures\tno sound asked\n");
+    EXPECT_EQ(run.Err, "clip.mov: warning: 4 frames found, but the movie's description lists 3: "
+                       "sound bytes may have looked like a frame's start.\n");
+    EXPECT_EQ(m_folder.Names().size(), 5u); // the outputs as the walk made them
+}
+
+TEST_F(KorvexCli, WarnsOfAMovieCutShortAndTakesItApartAsFarAsItGoes) {
+    const struct {
+        const char* name;
+        bool movieAtomFirst;
+        std::string frameWarning; // only where the description is still there
+    } cases[] = {
+        {"movie atom behind the media data, cut off with it", false, ""},
+        {"movie atom first", true,
+         ": warning: 1 frame found, but the movie's description lists 3: the rest was cut off.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMovieOptions options;
+        options.MovieAtomFirst = c.movieAtomFirst;
+        const TestMovie movie = BuildTestMovie(options);
+        const std::size_t payloadStart = movie.V + 110u;
+        const std::size_t payload = movie.Frames[0].size() + movie.SoundChunks[0].size() +
+                                    movie.Frames[1].size() + movie.SoundChunks[1].size() +
+                                    movie.Frames[2].size() + movie.SoundChunks[2].size();
+        // Cut inside the second frame.
+        const std::size_t held = movie.Frames[0].size() + movie.SoundChunks[0].size() + 10;
+        const TempFolder folder;
+        WriteFile(folder / "clip.mov",
+                  Bytes(movie.File.begin(),
+                        movie.File.begin() + static_cast<std::ptrdiff_t>(payloadStart + held)));
+
+        const ProgramResult run =
+            RunProgram(kCli, {"-p", folder / "clip.mov"}, {folder.Path().string()});
+
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, "clip.mov\t1 picture\tno sound asked\n");
+        EXPECT_EQ(run.Err,
+                  folder / "clip.mov" + ": warning: the movie is cut short: its media " +
+                      "data claims " + std::to_string(payload) + " bytes, the file " + "holds " +
+                      std::to_string(held) + "; it was taken apart as far as it goes.\n" +
+                      (c.frameWarning.empty() ? "" : folder / "clip.mov" + c.frameWarning));
+        EXPECT_EQ(ReadFile(folder / "clip.jpg"), movie.Frames[0]);
+    }
 }
 
 } // namespace

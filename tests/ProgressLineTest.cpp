@@ -28,22 +28,25 @@ class Written {
 TEST(ProgressLine, FitsTheTerminalAndBlanksWhatALongerLineLeft) {
     const struct {
         std::string name;
+        std::size_t number, count;
         int columns;
         std::string firstDraw;
     } cases[] = {
-        {"clip.mov", 80, "\rclip.mov  0%  pass 1"},
-        // 23 columns, one spare: the name keeps its end behind "...".
-        {"a-very-long-movie-name.mov", 24, "\r...name.mov  0%  pass 1"},
+        {"clip.mov", 1, 1, 80, "\rclip.mov  0%  0 frames"},
+        {"clip.mov", 2, 5, 80, "\r[2/5] clip.mov  0%  0 frames"},
+        // 25 columns, one spare: the name keeps its end behind "...".
+        {"a-very-long-movie-name.mov", 1, 1, 26, "\r...name.mov  0%  0 frames"},
+        {"a-very-long-movie-name.mov", 12, 99, 34, "\r[12/99] ...name.mov  0%  0 frames"},
         // Cyrillic letters take two bytes but one column each.
-        {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE-long-name.mov", 24, "\r...name.mov  0%  pass 1"},
-        {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov", 21,
-         "\r\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov  0%  pass 1"},
+        {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE-long-name.mov", 1, 1, 26, "\r...name.mov  0%  0 frames"},
+        {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov", 1, 1, 23,
+         "\r\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov  0%  0 frames"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Written out;
         ProgressLine line(out.Stream(), true, c.columns);
-        line.Begin(c.name);
+        line.Begin(c.name, c.number, c.count);
         line.ReportPass(0, "status");
         EXPECT_EQ(out.Text(), c.firstDraw);
     }
@@ -54,12 +57,27 @@ TEST(ProgressLine, FitsTheTerminalAndBlanksWhatALongerLineLeft) {
     for (int pass = 0; pass < 10; ++pass) {
         line.ReportPass(pass * 10, "status");
     }
-    line.Begin("b.mov"); // a shorter line than "a.mov  90%  pass 10"
+    line.Begin("b.mov"); // a shorter line than "a.mov  90%  9 frames"
     line.ReportPass(0, "status");
     line.Clear();
     const std::string text = out.Text();
-    EXPECT_NE(text.find("\ra.mov  90%  pass 10\rb.mov  0%  pass 1  \r"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.size() - 19), "\r" + std::string(17, ' ') + "\r");
+    EXPECT_NE(text.find("\ra.mov  90%  9 frames\rb.mov  0%  0 frames \r"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 21), "\r" + std::string(19, ' ') + "\r");
+}
+
+TEST(ProgressLine, CountsTheFramesFoundAndEndsAtAHundredPercent) {
+    const Written out;
+    ProgressLine line(out.Stream(), true, 80);
+    line.Begin("clip.mov");
+    // The job reports before each pass: three frames and the pass that finds none.
+    for (const int percent : {0, 30, 60, 99}) {
+        line.ReportPass(percent, "status");
+    }
+    line.Complete();
+    EXPECT_EQ(out.Text(),
+              "\rclip.mov  0%  0 frames\rclip.mov  30%  1 frame\rclip.mov  60%  2 frames"
+              "\rclip.mov  99%  3 frames\rclip.mov  100%  3 frames");
 }
 
 TEST(ProgressLine, CountsFramesWithoutDrawingWhenHidden) {
@@ -71,6 +89,7 @@ TEST(ProgressLine, CountsFramesWithoutDrawingWhenHidden) {
         line.ReportPass(pass * 25, "status");
     }
     EXPECT_EQ(line.FramesWalked(), 3); // the last pass finds no frame
+    line.Complete();
     line.Clear();
     EXPECT_EQ(out.Text(), "");
 }

@@ -74,7 +74,7 @@ TEST(ReadCameraMovie, PayloadSizeFollowsTheAtomSizeAndTheFile) {
         {"atom cut by the end of the file", 158, 100},
         {"huge A in a small file", 0xFFFFFFFF, 100},
     };
-    // Declared is what the atom claims, whatever the file holds.
+    // ClaimedCount is what the atom claims, whatever the file holds.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MovieBuilder movie;
@@ -83,7 +83,7 @@ TEST(ReadCameraMovie, PayloadSizeFollowsTheAtomSizeAndTheFile) {
         const ReadResult result = Read(folder, movie.Build());
         ASSERT_TRUE(result.area);
         EXPECT_EQ(result.area->Count, c.expectedCount);
-        EXPECT_EQ(result.area->Declared, c.atomSize - 8);
+        EXPECT_EQ(result.area->ClaimedCount, c.atomSize - 8);
         EXPECT_EQ(result.Payload(), Bytes(payload.begin(), payload.begin() + c.expectedCount));
     }
 }

@@ -98,7 +98,7 @@ Walk StreamedWalk(const Bytes& data, std::size_t windowSize) {
     WriteFile(path, data);
     CFile file(path, CFile::modeRead);
     DataArea area;
-    area.Count = area.Declared = static_cast<std::int64_t>(data.size());
+    area.Count = area.ClaimedCount = static_cast<std::int64_t>(data.size());
     PayloadWindow payload(file, area, windowSize);
     FrameSplitter splitter(payload);
     return Drive(splitter);

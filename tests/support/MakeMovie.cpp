@@ -21,6 +21,8 @@ const char kUsage[] = "usage: korvex-make-movie [options] OUT.mov\n"
                       "  --v V            the media data header at V + 102 (smallest that fits)\n"
                       "  --moov-first     the movie atom before the media data, not after\n"
                       "  --bytes-after N  a free atom of N bytes behind the media data (0)\n"
+                      "  --frame-start-in-sound  FF D8 FF in the first sound chunk, as 8-bit\n"
+                      "                   sound can hold: a frame more by the markers\n"
                       "  --expect DIR     also write the frames as DIR/1.jpg, DIR/2.jpg, ... and\n"
                       "                   the sound as DIR/sound.raw: what a reader must take out\n"
                       "Prints: frames=N payload=BYTES sound=BYTES v=V\n";
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
             options.Picture.Height = static_cast<int>(h);
         } else if (arg == "--moov-first") {
             options.MovieAtomFirst = true;
+        } else if (arg == "--frame-start-in-sound") {
+            options.FrameStartInSound = true;
         } else if (arg == "--expect") {
             expectFolder = value;
         } else if (takesValue) {

@@ -355,6 +355,15 @@ TestMovie BuildTestMovie(const TestMovieOptions& options) {
         movie.SoundChunks.push_back(
             SoundChunk(first, SamplesBefore(i + 1, options) - first, options.SoundRate));
     }
+    if (options.FrameStartInSound) {
+        std::vector<unsigned char>& chunk = movie.SoundChunks.front();
+        if (chunk.size() < 3) {
+            throw std::invalid_argument("the first sound chunk is too short for FF D8 FF");
+        }
+        const unsigned char frameStart[] = {0xFF, 0xD8, 0xFF};
+        std::copy(std::begin(frameStart), std::end(frameStart),
+                  chunk.begin() + static_cast<std::ptrdiff_t>(chunk.size() / 2 - 1));
+    }
 
     // The movie atom's size does not depend on the offsets it holds.
     const std::size_t movieAtomSize = MovieAtom(options, movie, PlaceMedia(movie, 0)).size();

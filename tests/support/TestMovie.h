@@ -21,6 +21,9 @@ struct TestMovieOptions {
     // at least 8. Its payload is full of JPEG markers, so a reader that reads
     // past the media data finds frames that are not there.
     std::uint32_t BytesAfterMedia = 0;
+    // The first sound chunk holds FF D8 FF in its middle, as 8-bit sound can:
+    // a walk by the markers then finds a frame more than the movie lists.
+    bool FrameStartInSound = false;
 };
 
 // A built movie and what a correct reader takes out of it.

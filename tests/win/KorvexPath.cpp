@@ -4,14 +4,10 @@
 
 #include <vector>
 
-std::wstring ProgramPath(const std::wstring& fileName) {
+std::wstring ProgramBesideTests(const std::wstring& name) {
     std::vector<wchar_t> path(32768);
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     std::wstring folder(path.data(), length);
     folder.erase(folder.find_last_of(L"\\/") + 1);
-    return folder + fileName;
-}
-
-std::wstring KorvexPath() {
-    return ProgramPath(L"Korvex.exe");
+    return folder + name;
 }

@@ -2,8 +2,10 @@
 
 #include <string>
 
-// A program that the build puts beside every test program, by file name.
-std::wstring ProgramPath(const std::wstring& fileName);
+// A program that the build puts beside every test program.
+std::wstring ProgramBesideTests(const std::wstring& name);
 
-// Korvex.exe, beside every test program.
-std::wstring KorvexPath();
+// Korvex.exe, beside the test programs.
+inline std::wstring KorvexPath() {
+    return ProgramBesideTests(L"Korvex.exe");
+}

@@ -34,7 +34,7 @@ TEST(VersionBlock, BothProgramsCarryTheProjectVersionAndTheirName) {
 
     for (const std::wstring program : {L"Korvex.exe", L"korvex-cli.exe"}) {
         SCOPED_TRACE(testing::PrintToString(program));
-        const std::wstring path = ProgramPath(program);
+        const std::wstring path = ProgramBesideTests(program);
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
         ASSERT_NE(size, 0u);

@@ -1,0 +1,68 @@
+#include "cli/FileSystem.h"
+
+#include "framework/FileErrorCause.h"
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Closes the listing however the caller leaves.
+struct Listing {
+    DIR* Handle;
+    ~Listing() {
+        if (Handle != nullptr) {
+            ::closedir(Handle);
+        }
+    }
+};
+
+[[noreturn]] void ThrowFor(int code, const std::string& folder) {
+    throw CFileException(FileErrorCause(static_cast<unsigned long>(code), folder), folder);
+}
+
+} // namespace
+
+PathKind KindOfPath(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return PathKind::Missing;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return PathKind::Folder;
+    }
+    return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    Listing listing{::opendir(folder.c_str())};
+    if (listing.Handle == nullptr) {
+        ThrowFor(errno, folder);
+    }
+    const int folderDescriptor = ::dirfd(listing.Handle);
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> paths;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing.Handle);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                ThrowFor(errno, folder);
+            }
+            return paths;
+        }
+        // Links are followed: a link to a movie stands for the movie. An entry
+        // that cannot be looked at is left out, as the folder's own "." and "..".
+        struct stat info {};
+        if (::fstatat(folderDescriptor, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+            paths.push_back(prefix + entry->d_name);
+        }
+    }
+}
+
+std::optional<std::vector<std::string>> FilesMatching(const std::string&) {
+    return std::nullopt; // the shell has expanded every pattern it could
+}

@@ -1,0 +1,88 @@
+#include "cli/FileSystem.h"
+
+#include "framework/FileErrorCause.h"
+#include "framework/win/WideText.h"
+
+#include <windows.h>
+
+namespace {
+
+// Closes the search however the caller leaves.
+struct Search {
+    HANDLE Handle;
+    ~Search() {
+        if (Handle != INVALID_HANDLE_VALUE) {
+            FindClose(Handle);
+        }
+    }
+};
+
+// The names of the files (not folders) that FindFirstFileExW gives for
+// pattern. Throws for every failure but "nothing there".
+std::vector<std::string> FindFiles(const std::string& pattern, const std::string& nameInErrors) {
+    WIN32_FIND_DATAW found{};
+    Search search{FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0)};
+    std::vector<std::string> names;
+    if (search.Handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+            code == ERROR_NO_MORE_FILES) {
+            return names;
+        }
+        throw CFileException(FileErrorCause(code, nameInErrors), nameInErrors);
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(Narrow(found.cFileName));
+        }
+    } while (FindNextFileW(search.Handle, &found));
+    if (const DWORD code = GetLastError(); code != ERROR_NO_MORE_FILES) {
+        throw CFileException(FileErrorCause(code, nameInErrors), nameInErrors);
+    }
+    return names;
+}
+
+// The argument's folder part as written: up to its last separator, or
+// behind the colon of a drive-relative "C:name".
+std::string FolderPart(const std::string& path) {
+    const auto separator = path.find_last_of("\\/");
+    if (separator != std::string::npos) {
+        return path.substr(0, separator + 1);
+    }
+    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
+}
+
+} // namespace
+
+PathKind KindOfPath(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return PathKind::Missing;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return PathKind::Folder;
+    }
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::Other : PathKind::File;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    const std::string prefix = FolderPart(folder) == folder ? folder : folder + "\\";
+    std::vector<std::string> paths = FindFiles(prefix + "*", folder);
+    for (std::string& name : paths) {
+        name.insert(0, prefix);
+    }
+    return paths;
+}
+
+std::optional<std::vector<std::string>> FilesMatching(const std::string& argument) {
+    const std::string folder = FolderPart(argument);
+    if (argument.find_first_of("*?", folder.size()) == std::string::npos) {
+        return std::nullopt;
+    }
+    std::vector<std::string> paths = FindFiles(argument, argument);
+    for (std::string& name : paths) {
+        name.insert(0, folder);
+    }
+    return paths;
+}

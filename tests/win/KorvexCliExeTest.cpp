@@ -1,0 +1,182 @@
+// korvex-cli.exe started as cmd.exe starts it: with its command line as typed,
+// wildcards unexpanded, in a temporary folder of movies; judged by its exit
+// status, what it wrote to its standard output and error, and the files it
+// left.
+
+#include "KorvexPath.h"
+#include "KorvexVersion.h"
+#include "framework/win/WideText.h"
+#include "support/MovieBuilder.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    DWORD ExitCode = 0xFFFFFFFF;
+    std::string Out; // line ends as "\n": the program writes "\r\n" into a file
+    std::string Err;
+};
+
+// A file the child writes its stream into, inherited as a handle.
+class Capture {
+  public:
+    explicit Capture(const std::wstring& path) : m_path(path) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        m_handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~Capture() { CloseHandle(m_handle); }
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    HANDLE Handle() const { return m_handle; }
+
+    std::string Text() const {
+        const Bytes bytes = ReadFile(Narrow(m_path));
+        std::string text(bytes.begin(), bytes.end());
+        std::erase(text, '\r');
+        return text;
+    }
+
+  private:
+    std::wstring m_path;
+    HANDLE m_handle;
+};
+
+class KorvexCliExe : public testing::Test {
+  protected:
+    // Runs korvex-cli.exe with arguments exactly as typed after its name, in
+    // the movies' folder.
+    CliRun Run(const std::string& arguments) {
+        // Fresh files for every run: Wine may not have let go of the last
+        // run's ones yet.
+        const std::wstring run = std::to_wstring(++m_runs);
+        const Capture out(m_captures.Path().wstring() + L"\\out" + run + L".txt");
+        const Capture err(m_captures.Path().wstring() + L"\\err" + run + L".txt");
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = out.Handle();
+        startup.hStdError = err.Handle();
+        std::wstring commandLine =
+            L"\"" + ProgramBesideTests(L"korvex-cli.exe") + L"\" " + Widen(arguments);
+        PROCESS_INFORMATION process{};
+        CliRun result;
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                            nullptr, m_movies.Path().wstring().c_str(), &startup, &process)) {
+            ADD_FAILURE() << "korvex-cli.exe did not start: " << GetLastError();
+            return result;
+        }
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 1);
+            ADD_FAILURE() << "korvex-cli.exe did not end within a minute";
+        }
+        GetExitCodeProcess(process.hProcess, &result.ExitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        result.Out = out.Text();
+        result.Err = err.Text();
+        return result;
+    }
+
+    // A camera movie of the given number of frames.
+    void WriteMovie(const std::string& name, int frames) {
+        MovieBuilder movie;
+        for (int i = 0; i < frames; ++i) {
+            movie.payload = Concat(
+                {movie.payload, Frame(20, static_cast<unsigned char>(i + 1)), Sound(9, 0x80)});
+        }
+        fs::create_directories(fs::path(m_movies / name).parent_path());
+        WriteFile(m_movies / name, movie.Build());
+    }
+
+    std::set<std::string> Names(const std::string& folder = ".") const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_movies.Path() / folder)) {
+            names.insert(Narrow(entry.path().filename().wstring()));
+        }
+        return names;
+    }
+
+    TempFolder m_movies;
+    TempFolder m_captures;
+    int m_runs = 0;
+};
+
+TEST_F(KorvexCliExe, ExpandsWildcardsAsWindowsToolsDoInNameOrder) {
+    WriteMovie("b.mov", 2);
+    WriteMovie("A.MOV", 1);
+    WriteMovie("c.Mov", 3);
+    WriteFile(m_movies / "notes.txt", {'n'});
+    fs::create_directory(m_movies.Path() / "sub.mov");
+
+    const CliRun run = Run("-p *.mov");
+
+    EXPECT_EQ(run.ExitCode, 0u) << run.Err;
+    EXPECT_EQ(run.Out, "A.MOV\t1 picture\tno sound asked\n"
+                       "b.mov\t2 pictures\tno sound asked\n"
+                       "c.Mov\t3 pictures\tno sound asked\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Names(),
+              (std::set<std::string>{"A.MOV", "A.jpg", "b.mov", "b.jpg", "b_1.jpg", "c.Mov",
+                                     "c.jpg", "c_1.jpg", "c_2.jpg", "notes.txt", "sub.mov"}));
+}
+
+TEST_F(KorvexCliExe, APatternThatMatchesNothingIsAnErrorAndTheOthersAreDone) {
+    WriteMovie("sub\\x.mov", 1);
+    WriteMovie("sub\\xy.mov", 2);
+
+    const CliRun run = Run("-p none*.mov sub\\?.mov \"sub\\x?.mov\"");
+
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_EQ(run.Err, "none*.mov: no file matches this pattern\n");
+    EXPECT_EQ(run.Out, "x.mov\t1 picture\tno sound asked\n"
+                       "xy.mov\t2 pictures\tno sound asked\n");
+    // The outputs lie beside the movies, in the pattern's folder.
+    EXPECT_EQ(Names("sub"),
+              (std::set<std::string>{"x.mov", "x.jpg", "xy.mov", "xy.jpg", "xy_1.jpg"}));
+}
+
+TEST_F(KorvexCliExe, AFolderStandsForItsMovies) {
+    WriteMovie("card\\P1.MOV", 1);
+    WriteMovie("card\\P2.MOV", 2);
+    fs::create_directory(m_movies.Path() / "empty");
+
+    const CliRun run = Run("-p card empty");
+
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_EQ(run.Err, "empty: no .mov file in this folder\n");
+    EXPECT_EQ(run.Out, "P1.MOV\t1 picture\tno sound asked\n"
+                       "P2.MOV\t2 pictures\tno sound asked\n");
+}
+
+TEST_F(KorvexCliExe, SlashQuestionMarkShowsTheHelpAndVersionNamesTheProgram) {
+    const CliRun help = Run("/?");
+    EXPECT_EQ(help.ExitCode, 0u);
+    EXPECT_EQ(help.Out.rfind("usage: korvex-cli [-p|--pictures]", 0), 0u) << help.Out;
+    EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
+
+    const CliRun version = Run("--version");
+    EXPECT_EQ(version.ExitCode, 0u);
+    EXPECT_EQ(version.Out, "korvex-cli " KORVEX_VERSION_TEXT "\n");
+}
+
+TEST_F(KorvexCliExe, AMissingMovieIsNamedOnce) {
+    const CliRun run = Run("gone.mov");
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_EQ(run.Err, "gone.mov was not found.\n");
+}
+
+} // namespace
