@@ -1,6 +1,7 @@
 #include "app/korvexdlg.h"
 
 #include "app/AboutDlg.h"
+#include "engine/CreationFailures.h"
 #include "engine/ExtractFromMovie.h"
 #include "framework/win/DataExchange.h"
 #include "framework/win/FileDialog.h"
@@ -149,16 +150,27 @@ void CKorvexDlg::OnBnClickedOk() {
     }
 
     DialogReporter reporter(*this);
+    // Outputs that could not be created are skipped and the run goes on, but
+    // the batch ends with one box that says so: never a silent "Done".
+    CreationFailures notCreated;
+    const auto warnOfNotCreated = [&notCreated] {
+        if (notCreated.Any()) {
+            AfxMessageBox(notCreated.Message(), MB_OK);
+        }
+    };
     POSITION position = dialog.GetStartPosition();
     while (position != nullptr) {
         const CString moviePath = dialog.GetNextPathName(position);
         ExtractionOptions options;
         options.GetPictures = m_GetPictures;
         options.GetSound = m_GetSound;
-        const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter);
+        JobSummary summary;
+        const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, {}, &summary);
+        notCreated.Add(summary.NotCreated);
 
         if (outcome == JobOutcome::NotCameraMovie) {
             AfxMessageBox(kNotCameraMovieMessage, MB_OK);
+            warnOfNotCreated();
             EnableStartButton(TRUE);
             return;
         }
@@ -176,6 +188,7 @@ void CKorvexDlg::OnBnClickedOk() {
     m_Status = "Done";
     m_Progress.SetPos(0);
     UpdateData(FALSE);
+    warnOfNotCreated();
     EnableStartButton(TRUE);
 }
 

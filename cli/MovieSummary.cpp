@@ -28,17 +28,11 @@ std::string SummaryLine(const std::string& displayName, const ExtractionOptions&
     return line + "\n";
 }
 
-std::vector<std::string> Shortfalls(const ExtractionOptions& options, const JobSummary& summary,
-                                    long long framesWalked) {
-    std::vector<std::string> messages;
-    if (options.GetPictures == 1 && summary.PicturesWritten < framesWalked) {
-        messages.push_back(std::to_string(framesWalked - summary.PicturesWritten) + " of " +
-                           std::to_string(framesWalked) + " pictures could not be created.");
+std::vector<std::string> Shortfalls(const JobSummary& summary) {
+    if (!summary.NotCreated.Any()) {
+        return {};
     }
-    if (options.GetSound == 1 && summary.SoundFile.empty()) {
-        messages.push_back("The sound file could not be created.");
-    }
-    return messages;
+    return {summary.NotCreated.Message(" ")};
 }
 
 std::vector<std::string> Warnings(const JobSummary& summary, long long framesWalked,

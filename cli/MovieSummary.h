@@ -16,10 +16,10 @@
 std::string SummaryLine(const std::string& displayName, const ExtractionOptions& options,
                         const JobSummary& summary);
 
-// What was asked but not made, one message per shortfall (none when all was
-// made): pictures that could not be created, or a sound file that could not.
-std::vector<std::string> Shortfalls(const ExtractionOptions& options, const JobSummary& summary,
-                                    long long framesWalked);
+// What was asked but not made, on one line: how many pictures and sound
+// files could not be created, in which folder, and the system's reason for
+// the first of them. None when all was made.
+std::vector<std::string> Shortfalls(const JobSummary& summary);
 
 // What a completed movie left to doubt though nothing failed, one message per
 // finding (none when all is well): the movie is cut short (its media data

@@ -90,7 +90,7 @@ bool ExtractOne(const std::string& moviePath, std::size_t number, std::size_t co
         for (const std::string& warning : Warnings(summary, frames, DescriptionOf(moviePath))) {
             Report(moviePath, "warning: " + warning);
         }
-        const auto shortfalls = Shortfalls(line.Options, summary, frames);
+        const auto shortfalls = Shortfalls(summary);
         for (const std::string& message : shortfalls) {
             Report(moviePath, message);
         }

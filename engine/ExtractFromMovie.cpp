@@ -15,6 +15,16 @@
 
 namespace {
 
+// Counts an output that could not be created; the first one's reason stays.
+void CountNotCreated(CreationFailures& failures, std::int64_t CreationFailures::*kind,
+                     const std::string& folder, const CFileException& error) {
+    if (!failures.Any()) {
+        failures.Folder = folder;
+        failures.Reason = error.GetErrorMessage();
+    }
+    ++(failures.*kind);
+}
+
 bool StopRaised(const JobSettings& settings) {
     return settings.Stop != nullptr && settings.Stop->load();
 }
@@ -60,7 +70,10 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     if (getSound) {
         const bool wav = settings.WavRate != 0;
         OutputNamer soundNamer(folder, baseName, wav ? ".wav" : ".raw");
-        if (auto created = soundNamer.CreateNext(CFile::Hold::WhileOpen)) {
+        CFileException error;
+        if (auto created = soundNamer.CreateNext(CFile::Hold::WhileOpen, &error); !created) {
+            CountNotCreated(done.NotCreated, &CreationFailures::SoundFiles, folder, error);
+        } else {
             done.SoundFile = std::move(created->Name);
             if (wav) {
                 // Sizes of an empty file until the job ends.
@@ -98,7 +111,10 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
         if (getPictures) {
             TellOfFreedNames(pictureNamer, *watch);
             // Written and closed at once: no lock is worth a call.
-            if (auto created = pictureNamer.CreateNext(CFile::Hold::Briefly)) {
+            CFileException error;
+            if (auto created = pictureNamer.CreateNext(CFile::Hold::Briefly, &error); !created) {
+                CountNotCreated(done.NotCreated, &CreationFailures::Pictures, folder, error);
+            } else {
                 if (!payload.WriteRange(created->File, ranges->Picture, settings.Stop)) {
                     // Made by this job and cut short: nobody else's file goes.
                     created->File.Abort();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CreationFailures.h"
 #include "engine/ExtractionOptions.h"
 #include "engine/JobReporter.h"
 #include "engine/PayloadWindow.h"
@@ -35,6 +36,7 @@ struct JobSummary {
     std::int64_t PicturesWritten = 0;
     std::string SoundFile;        // full path; empty when none was made (.raw or .wav)
     std::uint64_t SoundBytes = 0; // bytes appended to it by this job
+    CreationFailures NotCreated;  // outputs skipped because they could not be created
     // The media data's payload: the bytes the file holds of it and the bytes
     // its atom claims. Fewer held than claimed: the movie is cut short, and
     // was taken apart as far as it goes.

@@ -31,7 +31,8 @@ void OutputNamer::Learn(std::int64_t number) {
     }
 }
 
-std::optional<OutputNamer::Created> OutputNamer::CreateNext(CFile::Hold hold) {
+std::optional<OutputNamer::Created> OutputNamer::CreateNext(CFile::Hold hold,
+                                                            CFileException* error) {
     // Candidates in order: the current suffix, then 1, 2 and onward. A name
     // known to be taken counts as tried without asking the file system.
     std::int64_t counter = 0;
@@ -45,7 +46,7 @@ std::optional<OutputNamer::Created> OutputNamer::CreateNext(CFile::Hold hold) {
         }
         std::string name = NameFor(m_suffix);
         CFile file;
-        switch (file.CreateNew(name, nullptr, hold)) {
+        switch (file.CreateNew(name, error, hold)) {
         case CFile::CreateResult::Created:
             Learn(m_suffix);
             return Created{std::move(file), std::move(name)};

@@ -32,8 +32,10 @@ class OutputNamer {
 
     // Creates the first free name from the current suffix on. Nothing when the
     // creation fails for another reason than a taken name (a read-only folder,
-    // for instance); the next use then tries the same name first.
-    std::optional<Created> CreateNext(CFile::Hold hold = CFile::Hold::WhileOpen);
+    // for instance), with the reason in *error when given; the next use then
+    // tries the same name first.
+    std::optional<Created> CreateNext(CFile::Hold hold = CFile::Hold::WhileOpen,
+                                      CFileException* error = nullptr);
 
     // Whether names seen taken may be remembered: only while the caller
     // learns of every removal and rename in the folder. Off at first;

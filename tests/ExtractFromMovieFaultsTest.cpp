@@ -115,9 +115,13 @@ TEST(ExtractFromMovieFaults, ReadOnlyOutputFolderGetsNothingAndNoError) {
         JobSummary summary;
         const JobOutcome outcome =
             ExtractFromMovie(moviePath, kBoth, reporter, {out.Path().string()}, &summary);
-        return Describe(outcome, reporter, summary);
+        return Describe(outcome, reporter, summary) + "\n" + summary.NotCreated.Message();
     });
-    EXPECT_EQ(result, "completed, 4 reports, 0 pictures, no sound file");
+    // Skipped without an error, but counted, with the first one's reason.
+    const std::string where = out.Path().string();
+    EXPECT_EQ(result, "completed, 4 reports, 0 pictures, no sound file\n3 pictures and 1 sound "
+                      "file could not be created in " +
+                          where + ".\nAccess to " + where + "/b.raw was denied.");
     EXPECT_TRUE(out.Names().empty());
 }
 

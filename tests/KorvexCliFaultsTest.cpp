@@ -1,5 +1,6 @@
 // korvex-cli where nothing can be made: the movie beside it is read, the job
-// completes, and the summary says that no picture and no sound file came of it.
+// completes, the summary says that no picture and no sound file came of it,
+// and standard error says how many could not be created, where, and why.
 
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
@@ -29,6 +30,10 @@ TEST(KorvexCliFaults, ReadOnlyFolderGivesNoPictureAndNoSoundFile) {
     ASSERT_EQ(result.substr(0, result.find('\n')), "exit 1") << result;
     EXPECT_NE(result.find("\nb.mov\t0 pictures\tno sound file made\n"), std::string::npos)
         << result;
-    EXPECT_EQ(result.find("denied"), std::string::npos) << result;
+    const std::string where = folder.Path().string();
+    EXPECT_NE(result.find("b.mov: 3 pictures and 1 sound file could not be created in " + where +
+                          ". Access to " + where + "/b.raw was denied.\n"),
+              std::string::npos)
+        << result;
     EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
 }

@@ -269,7 +269,9 @@ TEST_F(KorvexCli, PicturesThatCannotBeCreatedMakeTheRunFail) {
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, base + ".mov\t1 picture\t" + base + ".raw\t" +
                            std::to_string(movie.Sound().size()) + " bytes\n");
-    EXPECT_EQ(run.Err, base + ".mov: 2 of 3 pictures could not be created.\n");
+    const std::string folder = m_folder.Path().string();
+    EXPECT_EQ(run.Err, base + ".mov: 2 pictures could not be created in " + folder + ". " + folder +
+                           "/" + base + "_1.jpg contains an invalid path.\n");
 }
 
 TEST_F(KorvexCli, AFolderStandsForItsMoviesAndTheBatchIsCounted) {
@@ -290,8 +292,7 @@ TEST_F(KorvexCli, AFolderStandsForItsMoviesAndTheBatchIsCounted) {
                        "b.mov\t1 picture\tno sound asked\n"
                        "c.mov\t1 picture\tno sound asked\n");
     // The folder's problem comes first; every movie then knows its place.
-    EXPECT_LT(run.Err.find("empty: no .mov file in this folder"), run.Err.find("[1/3]"))
-        << run.Err;
+    EXPECT_LT(run.Err.find("empty: no .mov file in this folder"), run.Err.find("[1/3]")) << run.Err;
     for (const char* shown :
          {"\r[1/3] A.MOV  0%", "\r[2/3] b.mov  100%  1 frame", "\r[3/3] c.mov"}) {
         EXPECT_NE(run.Err.find(shown), std::string::npos) << shown << "\n" << run.Err;
