@@ -6,7 +6,8 @@
 # make screenshot  write docs/korvex-dialog.png, the dialog as Wine shows it
 # make icon        draw res/Korvex.ico anew with tools/MakeIcon.cpp
 # make bench       build and run the benchmarks
-# make compare-ffmpeg  time korvex-cli against ffmpeg (bench/compare-ffmpeg)
+# make compare-ffmpeg  time korvex-cli against ffmpeg and the floor, draw docs/performance.png
+# make compare-wine    time korvex-cli.exe against the Win32 floor under Wine
 # make format      run clang-format over the sources
 
 PRESET ?= native
@@ -16,8 +17,9 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # movies' frames, ffmpeg as korvex-cli's peer.
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	libjpeg-dev ffmpeg
-# What bench/compare-ffmpeg needs beyond the build.
-COMPARE_PACKAGES := python3 ffmpeg
+# What bench/compare-ffmpeg needs beyond the build: gnuplot draws its chart,
+# strace counts the system calls.
+COMPARE_PACKAGES := python3 ffmpeg gnuplot-nox strace
 # ... the Windows build (googletest's sources come with the native list),
 WINDOWS_PACKAGES := cmake ninja-build googletest g++-mingw-w64-x86-64-posix \
 	gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -30,7 +32,7 @@ WINE := sh tools/wine.sh
 WINE_STATE := build/windows/wine
 KORVEX_EXE := build/windows/bin/Korvex.exe
 
-.PHONY: test build windows run screenshot icon bench compare-ffmpeg format deps deps-windows deps-wine
+.PHONY: test build windows run screenshot icon bench compare-ffmpeg compare-wine format deps deps-windows deps-wine
 
 # Installs only what dpkg does not already report as installed.
 define install_missing
@@ -99,7 +101,12 @@ bench: build
 
 compare-ffmpeg: build
 	$(call install_missing,$(COMPARE_PACKAGES))
-	python3 bench/compare-ffmpeg --build build/$(PRESET)
+	python3 bench/compare-ffmpeg --build build/$(PRESET) --calls --chart docs/performance.png
+
+# The movie comes from the native korvex-make-movie (libjpeg).
+compare-wine: build windows deps-wine
+	$(call install_missing,python3)
+	python3 bench/compare-wine --native build/$(PRESET) --windows build/windows
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
