@@ -32,7 +32,7 @@ WINE := sh tools/wine.sh
 WINE_STATE := build/windows/wine
 KORVEX_EXE := build/windows/bin/Korvex.exe
 
-.PHONY: test build windows run screenshot icon bench compare-ffmpeg compare-wine format deps deps-windows deps-wine
+.PHONY: test build windows run screenshot icon bench compare-ffmpeg format deps deps-windows deps-wine
 
 # Installs only what dpkg does not already report as installed.
 define install_missing
@@ -104,6 +104,7 @@ compare-ffmpeg: build
 	python3 bench/compare-ffmpeg --build build/$(PRESET) --calls --chart docs/performance.png
 
 # The movie comes from the native korvex-make-movie (libjpeg).
+.PHONY: compare-wine
 compare-wine: build windows deps-wine
 	$(call install_missing,python3)
 	python3 bench/compare-wine --native build/$(PRESET) --windows build/windows
