@@ -17,9 +17,9 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # movies' frames, ffmpeg as korvex-cli's peer.
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	libjpeg-dev ffmpeg
-# What bench/compare-ffmpeg needs beyond the build: gnuplot draws its chart,
-# strace counts the system calls.
-COMPARE_PACKAGES := python3 ffmpeg gnuplot-nox strace
+# What bench/compare-ffmpeg needs beyond the build: GNU time measures the
+# peak memory, gnuplot draws the chart, strace counts the system calls.
+COMPARE_PACKAGES := python3 ffmpeg time gnuplot-nox strace
 # ... the Windows build (googletest's sources come with the native list),
 WINDOWS_PACKAGES := cmake ninja-build googletest g++-mingw-w64-x86-64-posix \
 	gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
