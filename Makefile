@@ -17,9 +17,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # movies' frames, ffmpeg as korvex-cli's peer.
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	libjpeg-dev ffmpeg
-# What bench/compare-ffmpeg needs beyond the build: GNU time measures the
-# peak memory, gnuplot draws the chart, strace counts the system calls.
-COMPARE_PACKAGES := python3 ffmpeg time gnuplot-nox strace
+# What bench/compare-ffmpeg needs beyond the build.
+COMPARE_PACKAGES := python3 ffmpeg
 # ... the Windows build (googletest's sources come with the native list),
 WINDOWS_PACKAGES := cmake ninja-build googletest g++-mingw-w64-x86-64-posix \
 	gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -99,8 +98,12 @@ icon: deps
 bench: build
 	./build/$(PRESET)/bench/korvex-bench
 
+# GNU time measures the peak memory, gnuplot draws the chart, strace counts
+# the system calls.
+COMPARE_TOOL_PACKAGES := time gnuplot-nox strace
+
 compare-ffmpeg: build
-	$(call install_missing,$(COMPARE_PACKAGES))
+	$(call install_missing,$(COMPARE_PACKAGES) $(COMPARE_TOOL_PACKAGES))
 	python3 bench/compare-ffmpeg --build build/$(PRESET) --calls --chart docs/performance.png
 
 # The movie comes from the native korvex-make-movie (libjpeg).
