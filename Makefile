@@ -8,7 +8,8 @@
 # make screenshot  write docs/korvex-dialog.png, the dialog as Wine shows it
 # make icon        draw res/Korvex.ico anew with tools/MakeIcon.cpp
 # make bench       build and run the benchmarks
-# make compare-ffmpeg  time korvex-cli against ffmpeg (bench/compare-ffmpeg)
+# make compare-ffmpeg  time korvex-cli against ffmpeg and the floor, draw docs/performance.png
+# make compare-wine    time korvex-cli.exe against the Win32 floor under Wine
 # make format      run clang-format over the sources
 
 PRESET ?= native
@@ -111,9 +112,19 @@ icon: deps
 bench: build
 	./build/$(PRESET)/bench/korvex-bench
 
+# GNU time measures the peak memory, gnuplot draws the chart, strace counts
+# the system calls.
+COMPARE_TOOL_PACKAGES := time gnuplot-nox strace
+
 compare-ffmpeg: build
-	$(call install_missing,$(COMPARE_PACKAGES))
-	python3 bench/compare-ffmpeg --build build/$(PRESET)
+	$(call install_missing,$(COMPARE_PACKAGES) $(COMPARE_TOOL_PACKAGES))
+	python3 bench/compare-ffmpeg --build build/$(PRESET) --calls --chart docs/performance.png
+
+# The movie comes from the native korvex-make-movie (libjpeg).
+.PHONY: compare-wine
+compare-wine: build windows deps-wine
+	$(call install_missing,python3)
+	python3 bench/compare-wine --native build/$(PRESET) --windows build/windows
 
 # Both trees build only what the packages hold; CPack makes the packages from
 # the install rules (packaging/CMakeLists.txt). dist/ then holds just the two.

@@ -4,6 +4,7 @@
 #
 #   tools/wine.sh run  STATE_DIR PROGRAM [ARGS...]   run PROGRAM, exit with its code
 #   tools/wine.sh init STATE_DIR                     only make the prefix and display ready
+#   tools/wine.sh keep STATE_DIR                     the same, and keep wineserver running until stop
 #   tools/wine.sh stop STATE_DIR                     end this prefix's wineserver and our Xvfb
 #
 # STATE_DIR (for instance build/windows/wine) holds the prefix and the Xvfb we
@@ -13,8 +14,8 @@
 # empty a private Xvfb is started once and kept until `stop`.
 set -eu
 
-command=${1:?usage: wine.sh run|init|stop STATE_DIR [PROGRAM ARGS...]}
-state=${2:?usage: wine.sh run|init|stop STATE_DIR [PROGRAM ARGS...]}
+command=${1:?usage: wine.sh run|init|keep|stop STATE_DIR [PROGRAM ARGS...]}
+state=${2:?usage: wine.sh run|init|keep|stop STATE_DIR [PROGRAM ARGS...]}
 shift 2
 
 mkdir -p "$state"
@@ -115,6 +116,15 @@ run)
     ;;
 init)
     ready
+    ;;
+keep)
+    # Programs started one after another then do not each pay for the
+    # server's start and end (bench/compare-wine times them).
+    ready
+    if ! wineserver -p </dev/null >"$state/wineserver.log" 2>&1 9>&-; then
+        echo "wine.sh: wineserver -p failed, see $state/wineserver.log" >&2
+        exit 1
+    fi
     ;;
 stop)
     wineserver -k 2>/dev/null || true
