@@ -1,6 +1,6 @@
 #include "File.h"
 
-#include "win/WideText.h"
+#include "WideText.h"
 
 #include <algorithm>
 #include <utility>

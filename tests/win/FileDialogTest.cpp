@@ -8,7 +8,7 @@
 #include "RunningKorvex.h"
 #include "UserActions.h"
 #include "WindowSearch.h"
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 #include "framework/win/WinApp.h"
 #include "support/TempFolder.h"
 

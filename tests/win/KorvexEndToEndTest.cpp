@@ -6,7 +6,7 @@
 #include "RunningKorvex.h"
 #include "ScreenIcon.h"
 #include "UserActions.h"
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "WindowSearch.h"
 
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 
 #include <commctrl.h>
 
