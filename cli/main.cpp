@@ -8,7 +8,7 @@
 #include "engine/ExtractFromMovie.h"
 #include "engine/MovieNames.h"
 #include "framework/Exception.h"
-#include "framework/MemoryException.h"
+#include "framework/FailureMessage.h"
 
 #include <cstdio>
 #include <exception>
@@ -66,13 +66,13 @@ bool ExtractOne(const std::string& moviePath, const CommandLine& line, ProgressL
             ReportError(moviePath, message);
         }
         return shortfalls.empty();
-    } catch (const CException& failure) {
+    } catch (const CException&) {
         // A file error names the file itself: the movie, or an output file.
         progress.Clear();
-        ReportError(moviePath, failure.GetErrorMessage());
+        ReportError(moviePath, CurrentFailureMessage().Text());
     } catch (const std::bad_alloc&) {
         progress.Clear();
-        ReportError(moviePath, kOutOfMemoryMessage);
+        ReportError(moviePath, CurrentFailureMessage().Text());
     }
     return false;
 }
@@ -112,12 +112,8 @@ int main(int argc, char** argv) {
     // output cannot be written.
     try {
         return Run(argc, argv);
-    } catch (const CException& failure) {
-        std::fprintf(stderr, "korvex-cli: %s\n", failure.GetErrorMessage().c_str());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "korvex-cli: %s\n", kOutOfMemoryMessage);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "korvex-cli: %s\n", failure.what());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "korvex-cli: %s\n", CurrentFailureMessage().Text());
     }
     return kSomeFailed;
 }
