@@ -118,6 +118,18 @@ TEST_F(ExtractFromMovieTest, NamesWithoutABaseName) {
     EXPECT_EQ(reporter.reports[0].text.substr(0, 42), "Searching pictures and sound in file clip.");
 }
 
+TEST_F(ExtractFromMovieTest, OutputFolderGivenWithATrailingSeparator) {
+    const Clip movie = SmallClip(2);
+    WriteFile(moviePath, CameraMovie(movie));
+    const std::string given =
+        folder.Path().string() + static_cast<char>(fs::path::preferred_separator);
+    JobSummary summary;
+    ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, {given}, &summary),
+              JobOutcome::Completed);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg", "b.raw"}));
+    EXPECT_EQ(summary.SoundFile, folder / "b.raw"); // one separator, as every name has
+}
+
 TEST_F(ExtractFromMovieTest, NamesFreedDuringTheRun) {
     if (RemovalsReachTheWatchLate()) {
         GTEST_SKIP() << "checked with the folder watch off on this platform";
