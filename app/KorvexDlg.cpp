@@ -36,8 +36,8 @@ class StartButtonHeld {
     StartButtonHeld& operator=(const StartButtonHeld&) = delete;
 
   private:
-    // The plain calls, which cannot throw. The button is looked up each time:
-    // the dialog may have gone while the run went on.
+    // The plain calls: nothing here may throw, least of all while a failure
+    // unwinds.
     void Enable(BOOL enable) {
         if (const HWND button = ::GetDlgItem(m_dialog.m_hWnd, IDOK)) {
             ::EnableWindow(button, enable);
