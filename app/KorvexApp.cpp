@@ -1,6 +1,6 @@
 #include "app/KorvexApp.h"
 
-#include "app/korvexdlg.h"
+#include "app/KorvexDlg.h"
 
 #include <commctrl.h>
 

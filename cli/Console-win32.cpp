@@ -1,6 +1,6 @@
 #include "cli/Console.h"
 
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 
 #include <io.h>
 #include <new>

@@ -1,7 +1,7 @@
 #include "cli/FileSystem.h"
 
 #include "framework/FileErrorCause.h"
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 
 #include <windows.h>
 

@@ -12,8 +12,8 @@
 #include "engine/MovieNames.h"
 #include "engine/ReadMovieDescription.h"
 #include "framework/Exception.h"
+#include "framework/FailureMessage.h"
 #include "framework/File.h"
-#include "framework/MemoryException.h"
 
 #include <cstdio>
 #include <exception>
@@ -31,14 +31,22 @@ void Report(const std::string& where, const std::string& message) {
     WriteText(stderr, where + ": " + message + "\n");
 }
 
-// A failure's message after the path it concerns, unless the message names
-// that very path already ("gone.mov was not found.").
-void ReportFailure(const std::string& where, const CException& failure) {
-    const auto* fileError = dynamic_cast<const CFileException*>(&failure);
-    if (fileError != nullptr && fileError->m_strFileName == where) {
-        WriteText(stderr, failure.GetErrorMessage() + "\n");
+// The failure in flight (call it in a catch block) after the path it
+// concerns, unless its message names that very path already ("gone.mov was
+// not found.").
+void ReportFailure(const std::string& where) {
+    const FailureMessage message = CurrentFailureMessage();
+    bool named = false;
+    try {
+        throw;
+    } catch (const CFileException& failure) {
+        named = failure.m_strFileName == where;
+    } catch (...) {
+    }
+    if (named) {
+        WriteText(stderr, std::string(message.Text()) + "\n");
     } else {
-        Report(where, failure.GetErrorMessage());
+        Report(where, message.Text());
     }
 }
 
@@ -95,13 +103,13 @@ bool ExtractOne(const std::string& moviePath, std::size_t number, std::size_t co
             Report(moviePath, message);
         }
         return shortfalls.empty();
-    } catch (const CException& failure) {
+    } catch (const CException&) {
         // A file error names the file itself: the movie, or an output file.
         progress.Clear();
-        ReportFailure(moviePath, failure);
+        ReportFailure(moviePath);
     } catch (const std::bad_alloc&) {
         progress.Clear();
-        Report(moviePath, kOutOfMemoryMessage);
+        ReportFailure(moviePath);
     }
     return false;
 }
@@ -138,8 +146,8 @@ int Run(int argc, char** argv) {
                 status = kSomeFailed;
             }
             movies.insert(movies.end(), expanded.Movies.begin(), expanded.Movies.end());
-        } catch (const CException& failure) {
-            ReportFailure(argument, failure);
+        } catch (const CException&) {
+            ReportFailure(argument);
             status = kSomeFailed;
         }
     }
@@ -160,12 +168,8 @@ int main(int argc, char** argv) {
     // output cannot be written.
     try {
         return Run(argc, argv);
-    } catch (const CException& failure) {
-        std::fprintf(stderr, "korvex-cli: %s\n", failure.GetErrorMessage().c_str());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "korvex-cli: %s\n", kOutOfMemoryMessage);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "korvex-cli: %s\n", failure.what());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "korvex-cli: %s\n", CurrentFailureMessage().Text());
     }
     return kSomeFailed;
 }

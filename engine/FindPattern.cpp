@@ -4,7 +4,7 @@
 
 std::int64_t FindPattern(const unsigned char* data, std::int64_t count,
                          const unsigned char* pattern, std::int64_t length, std::int64_t start) {
-    const std::int64_t notFound = count + 1;
+    const std::int64_t notFound = PatternNotFound(count);
     if (start < 0 || length <= 0 || start > count - length) {
         return notFound;
     }

@@ -14,7 +14,7 @@ constexpr std::size_t kEndMarkerLength = 2;
 
 } // namespace
 
-int ProgressPercent(std::int64_t position, std::int64_t count) {
+int PercentOf(std::int64_t position, std::int64_t count) {
     if (count <= 0) {
         return 0;
     }
@@ -27,7 +27,7 @@ FrameSplitter::FrameSplitter(PayloadWindow& payload)
 void FrameSplitter::Find(std::int64_t from, std::int64_t* end, std::int64_t* start) {
     // Both markers begin with FF, so one scan over the FF bytes finds the
     // first of each: a frame's bytes are read once, not once per marker.
-    const std::int64_t notFound = m_count + 1;
+    const std::int64_t notFound = NotFound();
     if (end != nullptr) {
         *end = notFound;
     }
@@ -57,7 +57,7 @@ void FrameSplitter::Find(std::int64_t from, std::int64_t* end, std::int64_t* sta
 }
 
 std::optional<FrameRanges> FrameSplitter::NextPass() {
-    const std::int64_t notFound = m_count + 1;
+    const std::int64_t notFound = NotFound();
     // Everything this pass yields lies at or after P.
     m_payload.KeepFrom(m_position);
     std::int64_t start = notFound;
@@ -77,8 +77,10 @@ std::optional<FrameRanges> FrameSplitter::NextPass() {
     }
 
     FrameRanges ranges;
-    ranges.Picture = {start, m_end + 2};
-    ranges.Sound = {m_end + 2, next == notFound ? m_count : next};
+    // The picture ends with its end marker, and the sound begins behind it.
+    const std::int64_t behindEnd = m_end + std::int64_t{kEndMarkerLength};
+    ranges.Picture = {start, behindEnd};
+    ranges.Sound = {behindEnd, next == notFound ? m_count : next};
     m_position = next;
     ++m_passes;
     return ranges;

@@ -18,7 +18,7 @@ struct FrameRanges {
 
 // The integer part of 100 * position / count, computed without overflow;
 // 0 when count is 0.
-int ProgressPercent(std::int64_t position, std::int64_t count);
+int PercentOf(std::int64_t position, std::int64_t count);
 
 // Walks a movie's payload frame by frame as it streams through a window.
 // Frames are found by the JPEG markers FF D8 FF (start) and FF D9 (end), each
@@ -38,7 +38,7 @@ class FrameSplitter {
     // before any pass only for empty data.
     bool HasMore() const { return m_end < m_count; }
     // Progress to report before the next pass, 0 to 99.
-    int ProgressPercent() const { return ::ProgressPercent(m_end, m_count); }
+    int ProgressPercent() const { return PercentOf(m_end, m_count); }
     // The number of the pass about to begin, counted from 1.
     std::int64_t PassNumber() const { return m_passes + 1; }
     // The passes that yielded ranges so far: the frames walked.
@@ -49,8 +49,10 @@ class FrameSplitter {
 
   private:
     // From position from on, the first end marker into *end (when end is
-    // given) and the first start marker into *start; Count + 1 where none is.
+    // given) and the first start marker into *start; NotFound() where none is.
     void Find(std::int64_t from, std::int64_t* end, std::int64_t* start);
+    // Where a search found no marker: one past the end of the data.
+    std::int64_t NotFound() const { return m_count + 1; }
 
     PayloadWindow& m_payload;
     std::int64_t m_count;

@@ -1,10 +1,12 @@
 #include "Exception.h"
 
+#include "MemoryException.h"
+
 const char* CException::what() const noexcept {
     try {
         m_what = GetErrorMessage();
     } catch (...) {
-        return "Out of memory.";
+        return kOutOfMemoryMessage;
     }
     return m_what.c_str();
 }

@@ -1,8 +1,7 @@
 #include "File.h"
 
 #include "FileErrorCause.h"
-
-#include "win/WideText.h"
+#include "WideText.h"
 
 #include <algorithm>
 #include <cstdint>

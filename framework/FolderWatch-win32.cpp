@@ -1,6 +1,6 @@
 #include "FolderWatch.h"
 
-#include "win/WideText.h"
+#include "WideText.h"
 
 #include <new>
 

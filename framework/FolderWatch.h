@@ -24,14 +24,16 @@ class FolderWatch {
     // active and this keeps returning true.
     bool NamesMayHaveBeenFreed();
 
+    // Whether the environment asks for every watch to be left off
+    // (KORVEX_FOLDER_WATCH=off).
+    static bool DisabledByEnvironment();
+
     // Platform state beyond the handle, defined by each platform's watch.
     struct Pending;
 
   private:
     static constexpr std::intptr_t kNone = -1;
 
-    // Whether the environment asks for the watch to be left off.
-    static bool DisabledByEnvironment();
     void Stop();
 
     std::intptr_t m_handle = kNone;

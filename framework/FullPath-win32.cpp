@@ -1,6 +1,6 @@
 #include "FullPath.h"
 
-#include "win/WideText.h"
+#include "WideText.h"
 
 #include <windows.h>
 

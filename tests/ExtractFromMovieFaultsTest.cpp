@@ -10,9 +10,11 @@
 #include "framework/File.h"
 #include "framework/FileException.h"
 #include "support/ChildProcess.h"
+#include "support/Clip.h"
 #include "support/FileSizeLimit.h"
 #include "support/MovieBuilder.h"
 #include "support/OpenDescriptors.h"
+#include "support/PictureName.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 
@@ -37,39 +39,6 @@ namespace {
 constexpr ExtractionOptions kBoth{1, 1};
 constexpr ExtractionOptions kPicturesOnly{1, 0};
 
-// Frames, each followed by its sound, with bytes of their own so that a
-// piece written to the wrong place shows.
-struct Clip {
-    Clip(int count, std::size_t frameFiller, std::size_t soundSize) {
-        for (int i = 0; i < count; ++i) {
-            frames.push_back(Frame(frameFiller, static_cast<unsigned char>(i + 1)));
-            sounds.push_back(Sound(soundSize, static_cast<unsigned char>(0x80 + i)));
-        }
-    }
-    Bytes Movie() const {
-        MovieBuilder movie;
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            movie.payload = Concat({movie.payload, frames[i], sounds[i]});
-        }
-        return movie.Build();
-    }
-    // The sound of the given passes (counted from 0), in that order.
-    Bytes SoundOf(std::initializer_list<std::size_t> passes) const {
-        Bytes all;
-        for (std::size_t pass : passes) {
-            all = Concat({all, sounds[pass]});
-        }
-        return all;
-    }
-
-    std::vector<Bytes> frames;
-    std::vector<Bytes> sounds;
-};
-
-std::string PictureName(std::size_t index) {
-    return index == 0 ? "b.jpg" : "b_" + std::to_string(index) + ".jpg";
-}
-
 // A completed job as one line, for a child to hand back.
 std::string Describe(JobOutcome outcome, const RecordingReporter& reporter,
                      const JobSummary& summary) {
@@ -91,9 +60,9 @@ std::set<std::string> NamesIn(const std::string& folder) {
 
 void ExpectPictures(const TempFolder& folder, const Clip& clip, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        EXPECT_EQ(ReadFile(folder / PictureName(i)), clip.frames[i]) << PictureName(i);
+        EXPECT_EQ(ReadFile(folder / PictureName("b", i)), clip.Frames[i]) << PictureName("b", i);
     }
-    EXPECT_FALSE(fs::exists(folder / PictureName(count)));
+    EXPECT_FALSE(fs::exists(folder / PictureName("b", count)));
 }
 
 } // namespace
@@ -101,9 +70,9 @@ void ExpectPictures(const TempFolder& folder, const Clip& clip, std::size_t coun
 TEST(ExtractFromMovieFaults, ReadOnlyOutputFolderGetsNothingAndNoError) {
     TempFolder movies;
     TempFolder out;
-    const Clip clip(3, 16, 8);
+    const Clip clip = MakeClip(3, 16, 8);
     const std::string moviePath = movies / "b.mov";
-    WriteFile(moviePath, clip.Movie());
+    WriteFile(moviePath, CameraMovie(clip));
     ::chmod(movies.Path().c_str(), 0755);
     ::chmod(out.Path().c_str(), 0555);
 
@@ -132,7 +101,7 @@ TEST(ExtractFromMovieFaults, SoundFileHeldForTheWholeJob) {
     // Each change runs after the report with the given index, that is before
     // that pass searches.
     enum class End { File, Absent, Fifo };
-    const Clip clip(4, 16, 8);
+    const Clip clip = MakeClip(4, 16, 8);
     const Bytes precious = {'k', 'e', 'e', 'p'};
     struct Change {
         std::size_t afterReport;
@@ -204,7 +173,7 @@ TEST(ExtractFromMovieFaults, SoundFileHeldForTheWholeJob) {
         const std::string moviePath = elsewhere / "b.mov";
         const std::string victim = elsewhere / "victim";
         const std::string raw = out / "b.raw";
-        WriteFile(moviePath, clip.Movie());
+        WriteFile(moviePath, CameraMovie(clip));
         WriteFile(victim, precious);
 
         const std::string result = RunInChild([&]() -> std::string {
@@ -253,14 +222,14 @@ TEST(ExtractFromMovieFaults, FullDiskInTheSoundFileNamesItAndKeepsWhatWasWritten
     // and stops at 2560 bytes, halfway through pass 3's sound.
     TempFolder out;
     TempFolder movies;
-    const Clip clip(4, 16, 1024);
+    const Clip clip = MakeClip(4, 16, 1024);
     const std::string moviePath = movies / "b.mov";
-    WriteFile(moviePath, clip.Movie());
+    WriteFile(moviePath, CameraMovie(clip));
 
     const std::string result = JobUnderFileSizeLimit(moviePath, kBoth, out.Path().string(), 2560);
     EXPECT_EQ(result, "Disk full while accessing " + (out / "b.raw") + ".");
     ExpectPictures(out, clip, 4);
-    const Bytes half(clip.sounds[2].begin(), clip.sounds[2].begin() + 512);
+    const Bytes half(clip.SoundChunks[2].begin(), clip.SoundChunks[2].begin() + 512);
     EXPECT_EQ(ReadFile(out / "b.raw"), Concat({clip.SoundOf({0, 1}), half}));
 }
 
@@ -269,9 +238,9 @@ TEST(ExtractFromMovieFaults, FullFilesystemInThePictureNamesItAndKeepsWhatWasWri
     // of the child alone: two frames of 7 pages fit, the third gets 2 pages.
     TempFolder out;
     TempFolder movies;
-    const Clip clip(4, 6 * 4096, 8);
+    const Clip clip = MakeClip(4, 6 * 4096, 8);
     const std::string moviePath = movies / "b.mov";
-    WriteFile(moviePath, clip.Movie());
+    WriteFile(moviePath, CameraMovie(clip));
 
     const std::string result = RunInChild([&]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0 ||
@@ -291,15 +260,15 @@ TEST(ExtractFromMovieFaults, FullFilesystemInThePictureNamesItAndKeepsWhatWasWri
         }
         // The filesystem goes with the child: look at it here.
         for (std::size_t i = 0; i < 4; ++i) {
-            const std::string name = out / PictureName(i);
+            const std::string name = out / PictureName("b", i);
             if (!fs::exists(name)) {
                 continue;
             }
             const Bytes written = ReadFile(name);
-            const Bytes& frame = clip.frames[i];
+            const Bytes& frame = clip.Frames[i];
             const bool prefix = written.size() < frame.size() &&
                                 std::equal(written.begin(), written.end(), frame.begin());
-            text += "\n" + PictureName(i) +
+            text += "\n" + PictureName("b", i) +
                     (written == frame ? " whole"
                      : prefix         ? " in part"
                                       : " wrong");
@@ -322,12 +291,12 @@ TEST(ExtractFromMovieFaults, MovieCutShortDuringTheWalkNamesItAndKeepsWhatWasWri
     // in the job's buffer, reaches the sound file before the error leaves.
     TempFolder movies;
     TempFolder out;
-    const Clip clip(4, 16, 8);
+    const Clip clip = MakeClip(4, 16, 8);
     const std::string moviePath = movies / "b.mov";
-    const Bytes movie = clip.Movie();
+    const Bytes movie = CameraMovie(clip);
     WriteFile(moviePath, movie);
-    const std::size_t firstPass = clip.frames[0].size() + clip.sounds[0].size();
-    const std::size_t cutAt = movie.size() - (clip.frames.size() - 1) * firstPass;
+    const std::size_t firstPass = clip.Frames[0].size() + clip.SoundChunks[0].size();
+    const std::size_t cutAt = movie.size() - (clip.Frames.size() - 1) * firstPass;
 
     RecordingReporter reporter;
     reporter.onReport = [&](std::size_t index) {
@@ -372,7 +341,7 @@ Bytes ExpectedWavHeader(std::uint32_t rate, std::uint32_t data) {
 
 TEST(ExtractFromMovieFaults, WavSoundCountsWhatItHoldsHoweverTheJobEnds) {
     // Odd sound pieces, so that the pad byte behind an odd chunk shows.
-    const Clip clip(4, 16, 7);
+    const Clip clip = MakeClip(4, 16, 7);
     std::atomic<bool> stop{false};
     const struct {
         const char* name;
@@ -397,7 +366,7 @@ TEST(ExtractFromMovieFaults, WavSoundCountsWhatItHoldsHoweverTheJobEnds) {
         TempFolder movies;
         TempFolder out;
         const std::string moviePath = movies / "b.mov";
-        WriteFile(moviePath, clip.Movie());
+        WriteFile(moviePath, CameraMovie(clip));
         stop = false;
         RecordingReporter reporter;
         if (c.onReport) {
@@ -425,10 +394,10 @@ TEST(ExtractFromMovieFaults, StopKeepsWholePicturesAndRemovesTheOneInHand) {
     // written whole before the job looks again; one copied from the movie
     // piece by piece (frames of 3 MiB through a window of 64 KiB) is cut
     // short and removed.
-    const Clip clip(3, 3 << 20, 8);
+    const Clip clip = MakeClip(3, 3 << 20, 8);
     TempFolder movies;
     const std::string moviePath = movies / "b.mov";
-    WriteFile(moviePath, clip.Movie());
+    WriteFile(moviePath, CameraMovie(clip));
     std::atomic<bool> stop{false};
     const struct {
         std::size_t window;
@@ -459,7 +428,7 @@ TEST(ExtractFromMovieFaults, MovieGoneOrUnreadableWhenItsTurnComes) {
     TempFolder movies;
     TempFolder out;
     ::chmod(movies.Path().c_str(), 0755);
-    const Clip clip(2, 16, 8);
+    const Clip clip = MakeClip(2, 16, 8);
     CFile holder;
     const struct {
         const char* name;
@@ -485,7 +454,7 @@ TEST(ExtractFromMovieFaults, MovieGoneOrUnreadableWhenItsTurnComes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = movies / ("movie " + std::to_string(++serial) + ".mov");
-        WriteFile(path, clip.Movie());
+        WriteFile(path, CameraMovie(clip));
         ::chmod(path.c_str(), 0644);
         c.prepare(path);
 
@@ -528,7 +497,7 @@ TEST(ExtractFromMovieFaults, OutputNamesNeverLeaveTheOutputFolder) {
         {"~.mov", {"~.jpg", "~_1.jpg", "~.raw"}},
         {"line\nbreak.mov", {"line\nbreak.jpg", "line\nbreak_1.jpg", "line\nbreak.raw"}},
     };
-    const Clip clip(2, 16, 8);
+    const Clip clip = MakeClip(2, 16, 8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.movie);
         TempFolder root;
@@ -537,19 +506,19 @@ TEST(ExtractFromMovieFaults, OutputNamesNeverLeaveTheOutputFolder) {
         fs::create_directory(movies);
         fs::create_directory(out);
         const std::string moviePath = movies + "/" + c.movie;
-        WriteFile(moviePath, clip.Movie());
+        WriteFile(moviePath, CameraMovie(clip));
 
         RecordingReporter reporter;
         ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, {out}), JobOutcome::Completed);
         EXPECT_EQ(root.Names(), (std::set<std::string>{"movies", "out"}));
         EXPECT_EQ(NamesIn(movies), std::set<std::string>{c.movie});
         EXPECT_EQ(NamesIn(out), c.outputs);
-        EXPECT_EQ(ReadFile(moviePath), clip.Movie());
+        EXPECT_EQ(ReadFile(moviePath), CameraMovie(clip));
     }
 }
 
 TEST(ExtractFromMovieFaults, MovieInTheOutputFolderUnderAnOutputNameStaysAsItWas) {
-    const Clip clip(2, 16, 8);
+    const Clip clip = MakeClip(2, 16, 8);
     const struct {
         std::string movie;
         std::set<std::string> outputs;
@@ -561,13 +530,13 @@ TEST(ExtractFromMovieFaults, MovieInTheOutputFolderUnderAnOutputNameStaysAsItWas
         SCOPED_TRACE(c.movie);
         TempFolder folder;
         const std::string moviePath = folder / c.movie;
-        WriteFile(moviePath, clip.Movie());
+        WriteFile(moviePath, CameraMovie(clip));
         RecordingReporter reporter;
         ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, {folder.Path().string()}),
                   JobOutcome::Completed);
         std::set<std::string> expected = c.outputs;
         expected.insert(c.movie);
         EXPECT_EQ(folder.Names(), expected);
-        EXPECT_EQ(ReadFile(moviePath), clip.Movie());
+        EXPECT_EQ(ReadFile(moviePath), CameraMovie(clip));
     }
 }

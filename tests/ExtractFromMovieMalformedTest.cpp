@@ -10,6 +10,7 @@
 #include "support/ExpectedPayload.h"
 #include "support/LiteralWalk.h"
 #include "support/MovieBuilder.h"
+#include "support/PictureName.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 
@@ -40,8 +41,7 @@ std::map<std::string, Bytes> ExpectedOutputs(const Bytes& file) {
     Bytes& sound = outputs["b.raw"];
     const Walk walk = LiteralWalk(*payload);
     for (std::size_t i = 0; i < walk.ranges.size(); ++i) {
-        const std::string suffix = i == 0 ? "" : "_" + std::to_string(i);
-        outputs["b" + suffix + ".jpg"] = Slice(*payload, walk.ranges[i].Picture);
+        outputs[PictureName("b", i)] = Slice(*payload, walk.ranges[i].Picture);
         sound = Concat({sound, Slice(*payload, walk.ranges[i].Sound)});
     }
     return outputs;

@@ -1,7 +1,9 @@
 #include "engine/ExtractFromMovie.h"
 
 #include "framework/FileException.h"
+#include "support/Clip.h"
 #include "support/MovieBuilder.h"
+#include "support/PictureName.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 #include "support/WatchSetting.h"
@@ -25,46 +27,9 @@ constexpr ExtractionOptions kBoth{1, 1};
 constexpr ExtractionOptions kPicturesOnly{1, 0};
 constexpr ExtractionOptions kSoundOnly{0, 1};
 
-// A movie of frames.size() frames, each followed by its sound.
-struct TestMovie {
-    std::vector<Bytes> frames;
-    std::vector<Bytes> sounds;
-
-    Bytes Payload() const {
-        Bytes payload;
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            payload.insert(payload.end(), frames[i].begin(), frames[i].end());
-            payload.insert(payload.end(), sounds[i].begin(), sounds[i].end());
-        }
-        return payload;
-    }
-    Bytes AllSound() const {
-        Bytes all;
-        for (const Bytes& sound : sounds) {
-            all.insert(all.end(), sound.begin(), sound.end());
-        }
-        return all;
-    }
-    void WriteTo(const std::string& path) const {
-        MovieBuilder movie;
-        movie.payload = Payload();
-        WriteFile(path, movie.Build());
-    }
-};
-
-TestMovie MakeMovie(int frameCount) {
-    TestMovie movie;
-    for (int i = 0; i < frameCount; ++i) {
-        movie.frames.push_back(
-            Frame(10 + static_cast<std::size_t>(i), static_cast<unsigned char>(i + 1)));
-        movie.sounds.push_back(
-            Sound(5 + static_cast<std::size_t>(i), static_cast<unsigned char>(0x80 + i)));
-    }
-    return movie;
-}
-
-std::string PictureName(int index) {
-    return index == 0 ? "b.jpg" : "b_" + std::to_string(index) + ".jpg";
+// frameCount small frames, each followed by its sound.
+Clip SmallClip(int frameCount) {
+    return MakeClip(frameCount, 10, 5);
 }
 
 class ExtractFromMovieTest : public ::testing::Test {
@@ -83,8 +48,8 @@ class ExtractFromMovieTest : public ::testing::Test {
 } // namespace
 
 TEST_F(ExtractFromMovieTest, WritesEveryFrameAndTheSoundInPassOrder) {
-    const TestMovie movie = MakeMovie(3);
-    movie.WriteTo(moviePath);
+    const Clip movie = SmallClip(3);
+    WriteFile(moviePath, CameraMovie(movie));
 
     JobSummary summary;
     ASSERT_EQ(Run(kBoth, &summary), JobOutcome::Completed);
@@ -98,30 +63,26 @@ TEST_F(ExtractFromMovieTest, WritesEveryFrameAndTheSoundInPassOrder) {
     EXPECT_EQ(reporter.reports[0].percent, 0);
     EXPECT_EQ(folder.Names(),
               (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg", "b_2.jpg", "b.raw"}));
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ReadFile(folder / PictureName(i)), movie.frames[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadFile(folder / PictureName("b", i)), movie.Frames[i]);
     }
-    EXPECT_EQ(ReadFile(folder / "b.raw"), movie.AllSound());
+    EXPECT_EQ(ReadFile(folder / "b.raw"), movie.Sound());
     EXPECT_EQ(summary.PicturesWritten, 3);
     EXPECT_EQ(summary.SoundFile, folder / "b.raw");
-    EXPECT_EQ(summary.SoundBytes, movie.AllSound().size());
+    EXPECT_EQ(summary.SoundBytes, movie.Sound().size());
 }
 
 TEST_F(ExtractFromMovieTest, TellsThePayloadHeldAndThePayloadClaimed) {
-    const TestMovie movie = MakeMovie(3);
+    const Clip movie = SmallClip(3);
     const Bytes payload = movie.Payload();
-    const Bytes whole = [&] {
-        MovieBuilder builder;
-        builder.payload = payload;
-        return builder.Build();
-    }();
+    const Bytes whole = CameraMovie(movie);
     const struct {
         const char* name;
         std::size_t cut; // bytes of the payload left in the file
         std::int64_t pictures;
     } cases[] = {
         {"whole", payload.size(), 3},
-        {"cut inside the second frame", movie.frames[0].size() + movie.sounds[0].size() + 4, 1},
+        {"cut inside the second frame", movie.Frames[0].size() + movie.SoundChunks[0].size() + 4, 1},
         {"cut behind the header", 0, 0},
     };
     for (const auto& c : cases) {
@@ -141,24 +102,24 @@ TEST_F(ExtractFromMovieTest, TellsThePayloadHeldAndThePayloadClaimed) {
 }
 
 TEST_F(ExtractFromMovieTest, SecondRunTakesTheNextFreeNames) {
-    const TestMovie movie = MakeMovie(3);
-    movie.WriteTo(moviePath);
+    const Clip movie = SmallClip(3);
+    WriteFile(moviePath, CameraMovie(movie));
     ASSERT_EQ(Run(kBoth), JobOutcome::Completed);
     const Bytes firstSound = ReadFile(folder / "b.raw");
     ASSERT_EQ(Run(kBoth), JobOutcome::Completed);
 
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ReadFile(folder / PictureName(3 + i)), movie.frames[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(ReadFile(folder / PictureName(i)), movie.frames[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadFile(folder / PictureName("b", 3 + i)), movie.Frames[i]);
+        EXPECT_EQ(ReadFile(folder / PictureName("b", i)), movie.Frames[i]);
     }
-    EXPECT_EQ(ReadFile(folder / "b_1.raw"), movie.AllSound());
+    EXPECT_EQ(ReadFile(folder / "b_1.raw"), movie.Sound());
     EXPECT_EQ(ReadFile(folder / "b.raw"), firstSound);
     EXPECT_EQ(folder.Names().size(), 1u + 6u + 2u);
 }
 
 TEST_F(ExtractFromMovieTest, OnlyTheAskedKindOfOutputIsMade) {
-    const TestMovie movie = MakeMovie(2);
-    movie.WriteTo(moviePath);
+    const Clip movie = SmallClip(2);
+    WriteFile(moviePath, CameraMovie(movie));
 
     ASSERT_EQ(Run(kPicturesOnly), JobOutcome::Completed);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg"}));
@@ -167,7 +128,7 @@ TEST_F(ExtractFromMovieTest, OnlyTheAskedKindOfOutputIsMade) {
     reporter.reports.clear();
     ASSERT_EQ(Run(kSoundOnly), JobOutcome::Completed);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg", "b.raw"}));
-    EXPECT_EQ(ReadFile(folder / "b.raw"), movie.AllSound());
+    EXPECT_EQ(ReadFile(folder / "b.raw"), movie.Sound());
     EXPECT_EQ(reporter.reports.size(), 3u);
 
     reporter.reports.clear();
@@ -177,21 +138,33 @@ TEST_F(ExtractFromMovieTest, OnlyTheAskedKindOfOutputIsMade) {
 }
 
 TEST_F(ExtractFromMovieTest, NamesWithoutABaseName) {
-    const TestMovie movie = MakeMovie(3);
+    const Clip movie = SmallClip(3);
     const std::string noDot = folder / "clip";
-    movie.WriteTo(noDot);
+    WriteFile(noDot, CameraMovie(movie));
     ASSERT_EQ(ExtractFromMovie(noDot, kBoth, reporter, {folder.Path().string()}),
               JobOutcome::Completed);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"clip", ".jpg", "_1.jpg", "_2.jpg", ".raw"}));
     EXPECT_EQ(reporter.reports[0].text.substr(0, 42), "Searching pictures and sound in file clip.");
 }
 
+TEST_F(ExtractFromMovieTest, OutputFolderGivenWithATrailingSeparator) {
+    const Clip movie = SmallClip(2);
+    WriteFile(moviePath, CameraMovie(movie));
+    const std::string given =
+        folder.Path().string() + static_cast<char>(fs::path::preferred_separator);
+    JobSummary summary;
+    ASSERT_EQ(ExtractFromMovie(moviePath, kBoth, reporter, {given}, &summary),
+              JobOutcome::Completed);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b.jpg", "b_1.jpg", "b.raw"}));
+    EXPECT_EQ(summary.SoundFile, folder / "b.raw"); // one separator, as every name has
+}
+
 TEST_F(ExtractFromMovieTest, NamesFreedDuringTheRun) {
     if (RemovalsReachTheWatchLate()) {
         GTEST_SKIP() << "checked with the folder watch off on this platform";
     }
-    const TestMovie movie = MakeMovie(4);
-    movie.WriteTo(moviePath);
+    const Clip movie = SmallClip(4);
+    WriteFile(moviePath, CameraMovie(movie));
     // Before pass 3 (b_1.jpg made by pass 2) b.jpg goes: the name without a
     // suffix is not tried again. Before pass 4 b_1.jpg goes: it is found again.
     reporter.onReport = [&](std::size_t index) {
@@ -204,13 +177,13 @@ TEST_F(ExtractFromMovieTest, NamesFreedDuringTheRun) {
     };
     ASSERT_EQ(Run(kPicturesOnly), JobOutcome::Completed);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b_1.jpg", "b_2.jpg"}));
-    EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.frames[2]);
-    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.frames[3]);
+    EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.Frames[2]);
+    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.Frames[3]);
 }
 
 TEST_F(ExtractFromMovieTest, ExistingFilesAndLinksAreNeverTouched) {
-    const TestMovie movie = MakeMovie(2);
-    movie.WriteTo(moviePath);
+    const Clip movie = SmallClip(2);
+    WriteFile(moviePath, CameraMovie(movie));
     const Bytes precious = {'k', 'e', 'e', 'p'};
     WriteFile(folder / "b.jpg", precious);
     WriteFile(folder / "b.raw", precious);
@@ -230,9 +203,9 @@ TEST_F(ExtractFromMovieTest, ExistingFilesAndLinksAreNeverTouched) {
     EXPECT_EQ(ReadFile(folder / "b.raw"), precious);
     EXPECT_EQ(ReadFile(elsewhere / "target"), precious);
     EXPECT_EQ(elsewhere.Names(), std::set<std::string>{"target"});
-    EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.frames[0]);
-    EXPECT_EQ(ReadFile(folder / "b_3.jpg"), movie.frames[1]);
-    EXPECT_EQ(ReadFile(folder / "b_2.raw"), movie.AllSound());
+    EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.Frames[0]);
+    EXPECT_EQ(ReadFile(folder / "b_3.jpg"), movie.Frames[1]);
+    EXPECT_EQ(ReadFile(folder / "b_2.raw"), movie.Sound());
 }
 
 TEST_F(ExtractFromMovieTest, PayloadsWithoutFrames) {
@@ -262,7 +235,7 @@ TEST_F(ExtractFromMovieTest, PayloadsWithoutFrames) {
 TEST_F(ExtractFromMovieTest, RefusedFileLeavesNothing) {
     MovieBuilder movie;
     movie.previewType = "moov";
-    movie.payload = MakeMovie(2).Payload();
+    movie.payload = SmallClip(2).Payload();
     WriteFile(moviePath, movie.Build());
 
     EXPECT_EQ(Run(kBoth), JobOutcome::NotCameraMovie);
@@ -286,8 +259,8 @@ TEST_F(ExtractFromMovieTest, MissingMovieThrowsWithItsPathAsGiven) {
 #ifndef _WIN32
 
 TEST_F(ExtractFromMovieTest, UnreadableExistingFileIsNotTruncated) {
-    const TestMovie movie = MakeMovie(1);
-    movie.WriteTo(moviePath);
+    const Clip movie = SmallClip(1);
+    WriteFile(moviePath, CameraMovie(movie));
     const Bytes precious = {'k', 'e', 'e', 'p'};
     WriteFile(folder / "b.jpg", precious);
     ::chmod((folder / "b.jpg").c_str(), 0200);
@@ -304,25 +277,21 @@ TEST_F(ExtractFromMovieTest, UnreadableExistingFileIsNotTruncated) {
     ASSERT_EQ(result, "done");
     ::chmod((folder / "b.jpg").c_str(), 0600);
     EXPECT_EQ(ReadFile(folder / "b.jpg"), precious);
-    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.frames[0]);
+    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.Frames[0]);
 }
 
 TEST_F(ExtractFromMovieTest, FullDiskNamesTheOutputAndKeepsWhatWasWritten) {
     // Frames of 4 KiB each; from pass 3 on a file may grow to 2 KiB only.
-    TestMovie movie;
-    for (int i = 0; i < 4; ++i) {
-        movie.frames.push_back(Frame(4096, static_cast<unsigned char>(i + 1)));
-        movie.sounds.push_back(Sound(16, 0x80));
-    }
-    movie.WriteTo(moviePath);
+    const Clip movie = MakeClip(4, 4096, 16);
+    WriteFile(moviePath, CameraMovie(movie));
     const std::string result =
         JobUnderFileSizeLimit(moviePath, kPicturesOnly, folder.Path().string(), 2048);
     EXPECT_EQ(result, "Disk full while accessing " + (folder / "b_2.jpg") + ".");
-    EXPECT_EQ(ReadFile(folder / "b.jpg"), movie.frames[0]);
-    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.frames[1]);
+    EXPECT_EQ(ReadFile(folder / "b.jpg"), movie.Frames[0]);
+    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.Frames[1]);
     const Bytes partial = ReadFile(folder / "b_2.jpg");
     EXPECT_EQ(partial.size(), 2048u);
-    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), movie.frames[2].begin()));
+    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), movie.Frames[2].begin()));
     EXPECT_FALSE(fs::exists(folder / "b_3.jpg"));
 }
 

@@ -2,7 +2,7 @@
 // programs' handles, and the names Windows refuses. The portable behaviour is
 // in FileTest.cpp.
 #include "framework/File.h"
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 
 #include "support/TempFolder.h"
 

@@ -6,6 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+
+#ifdef __linux__
+#include "support/QueueFlood.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -55,7 +60,57 @@ TEST(FolderWatch, ReportsRemovalsAndRenamesButNotCreations) {
     EXPECT_TRUE(watch.IsActive());
 }
 
+// A process watches one folder twice when two jobs write into it: each watch
+// hears of every removal, whichever of them reads first, and one watch that
+// goes leaves the other watching.
+TEST(FolderWatch, TwoWatchesOfOneFolderEachHearOfEveryRemoval) {
+    TempFolder folder;
+    for (const char* name : {"a", "b", "c"}) {
+        WriteFile(folder / name, {});
+    }
+    std::optional<FolderWatch> first(std::in_place, folder.Path().string());
+    ASSERT_TRUE(first->IsActive());
+
+    // A removal before the second watch begins is the first one's alone.
+    fs::remove(folder / "a");
+    FolderWatch second(folder.Path().string());
+    ASSERT_TRUE(second.IsActive());
+    EXPECT_TRUE(Freed(*first));
+    EXPECT_FALSE(second.NamesMayHaveBeenFreed());
+
+    fs::remove(folder / "b");
+    EXPECT_TRUE(Freed(*first));
+    EXPECT_TRUE(Freed(second));
+    EXPECT_FALSE(first->NamesMayHaveBeenFreed());
+    EXPECT_FALSE(second.NamesMayHaveBeenFreed());
+
+    first.reset();
+    fs::remove(folder / "c");
+    EXPECT_TRUE(Freed(second));
+    EXPECT_FALSE(second.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(second.IsActive());
+}
+
 #ifdef __linux__
+// All watches of the process share one kernel queue. When it overflows, the
+// events it dropped may have been removals in any watched folder.
+TEST(FolderWatch, AnOverflowingQueueCountsAsAFreedNameForEveryWatch) {
+    QueueFlood flood;
+    if (!flood.Unavailable().empty()) {
+        GTEST_SKIP() << flood.Unavailable();
+    }
+    TempFolder folder;
+    WriteFile(folder / "a", {});
+    FolderWatch watch(folder.Path().string());
+    ASSERT_TRUE(watch.IsActive());
+
+    flood.Overflow();
+    fs::remove(folder / "a"); // its event is lost to the overflow
+    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+    EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(watch.IsActive());
+}
+
 // Windows keeps watching a folder that moved (Wine reports nothing at all);
 // there the output paths of a moved folder then fail to be created.
 TEST(FolderWatch, StopsWhenTheFolderGoes) {

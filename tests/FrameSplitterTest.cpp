@@ -117,7 +117,7 @@ TEST(FrameSplitter, RunOfStartMarkersBeforeOneEndMarker) {
     EXPECT_EQ(walk.passNumbers.back(), kMarkers + 1);
 }
 
-TEST(FrameSplitter, ProgressPercentTruncatesWithoutOverflow) {
+TEST(FrameSplitter, PercentOfTruncatesWithoutOverflow) {
     const struct {
         std::int64_t position;
         std::int64_t count;
@@ -131,7 +131,6 @@ TEST(FrameSplitter, ProgressPercentTruncatesWithoutOverflow) {
         {2'147'483'653, 4'294'967'287, 50}, // positions beyond 2^31
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ProgressPercent(c.position, c.count), c.expected)
-            << c.position << " of " << c.count;
+        EXPECT_EQ(PercentOf(c.position, c.count), c.expected) << c.position << " of " << c.count;
     }
 }

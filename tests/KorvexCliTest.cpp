@@ -3,6 +3,7 @@
 
 #include "KorvexVersion.h"
 #include "support/ChildProcess.h"
+#include "support/PictureName.h"
 #include "support/TempFolder.h"
 #include "support/TestMovie.h"
 
@@ -25,11 +26,6 @@ std::set<std::string> FilesIn(const std::string& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
-}
-
-// The k-th name the engine gives a picture in a folder without earlier ones.
-std::string PictureName(const std::string& base, std::size_t k) {
-    return k == 0 ? base + ".jpg" : base + "_" + std::to_string(k) + ".jpg";
 }
 
 TestMovie SmallMovie(int frames = 3) {

@@ -28,6 +28,30 @@ TEST(MovieNames, DisplayAndBaseNames) {
     }
 }
 
+TEST(MovieNames, JoinPathPutsOneSeparatorBetweenFolderAndName) {
+    const struct {
+        std::string folder;
+        std::string joined;
+    } cases[] = {
+        {"", "b.jpg"}, // the current folder
+        {"/", "/b.jpg"},
+        {"/movies/", "/movies/b.jpg"},
+#ifdef _WIN32
+        {"C:\\", "C:\\b.jpg"},
+        {"C:\\movies", "C:\\movies\\b.jpg"},
+        {"C:\\movies\\", "C:\\movies\\b.jpg"},
+        {"C:/movies/", "C:/movies/b.jpg"},
+        {"\\\\server\\share\\", "\\\\server\\share\\b.jpg"},
+#else
+        {"/movies", "/movies/b.jpg"},
+        {"/movies\\", "/movies\\/b.jpg"}, // a backslash belongs to the name here
+#endif
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JoinPath(c.folder, "b.jpg"), c.joined) << c.folder;
+    }
+}
+
 TEST(MovieNames, StatusTextHasTheFileAndThePassOnTwoLines) {
     EXPECT_EQ(StatusText("P1.MOV", 1),
               "Searching pictures and sound in file P1.MOV.\r\nОбработано 1 кадров");

@@ -10,6 +10,12 @@
 
 #ifndef _WIN32
 #include "support/ChildProcess.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef __linux__
+#include "support/QueueFlood.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -18,10 +24,10 @@ namespace {
 
 // Runs uses of a namer in folder, watched as the job watches it; before use
 // i, change(i) may alter the folder.
-std::vector<std::string> Names(const TempFolder& folder, int uses,
+std::vector<std::string> Names(const fs::path& folder, int uses,
                                const std::function<void(int)>& change = {}) {
-    OutputNamer namer(folder.Path().string(), "b", ".jpg");
-    FolderWatch watch(folder.Path().string());
+    OutputNamer namer(folder.string(), "b", ".jpg");
+    FolderWatch watch(folder.string());
     std::vector<std::string> names;
     for (int i = 0; i < uses; ++i) {
         if (change) {
@@ -74,7 +80,7 @@ TEST(OutputNamer, TakesTheFirstFreeNameFromTheLastSuffixOn) {
         for (const auto& name : c.existing) {
             WriteFile(folder / name, {});
         }
-        EXPECT_EQ(Names(folder, 4), c.expected);
+        EXPECT_EQ(Names(folder.Path(), 4), c.expected);
     }
 }
 
@@ -85,7 +91,7 @@ TEST(OutputNamer, NamesFreedBetweenUsesAreFoundAgain) {
     TempFolder folder;
     // b.jpg goes after use 2: the name without a suffix is not tried again.
     // b_1.jpg goes after use 3: it is found again. A file appears under b_3.jpg.
-    const auto names = Names(folder, 5, [&](int use) {
+    const auto names = Names(folder.Path(), 5, [&](int use) {
         if (use == 2) {
             fs::remove(folder / "b.jpg");
         }
@@ -103,7 +109,7 @@ TEST(OutputNamer, RenamedAwayNamesAreFree) {
         GTEST_SKIP() << "checked with the folder watch off on this platform";
     }
     TempFolder folder;
-    const auto names = Names(folder, 4, [&](int use) {
+    const auto names = Names(folder.Path(), 4, [&](int use) {
         if (use == 3) {
             fs::rename(folder / "b_1.jpg", folder / "kept.jpg");
         }
@@ -111,11 +117,64 @@ TEST(OutputNamer, RenamedAwayNamesAreFree) {
     EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg"}));
 }
 
+#ifdef __linux__
+// Removals lost to an overflowing event queue may have freed any name the
+// namer knows as taken: it forgets them all.
+TEST(OutputNamer, ForgetsWhatItKnowsWhenTheWatchLosesEvents) {
+    QueueFlood flood;
+    if (!flood.Unavailable().empty()) {
+        GTEST_SKIP() << flood.Unavailable();
+    }
+    TempFolder folder;
+    const auto names = Names(folder.Path(), 4, [&](int use) {
+        if (use == 3) {
+            flood.Overflow();
+            fs::remove(folder / "b_1.jpg"); // its event is lost to the overflow
+        }
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg"}));
+}
+#endif
+
 #ifndef _WIN32
+
+// A creation that fails for another reason than a taken name (a folder that
+// refuses it, here) is tried again under the same name: the namer neither
+// counts the name as taken nor moves past it nor starts over.
+TEST(OutputNamer, AFailedCreationIsTriedAgainUnderTheSameName) {
+    TempFolder root;
+    ::chmod(root.Path().c_str(), 0777);
+    const std::string result = RunUnprivileged([&]() -> std::string {
+        const fs::path folder = root.Path() / "out";
+        fs::create_directory(folder);
+        WriteFile((folder / "b.jpg").string(), {});
+        std::string refused;
+        const auto setWritable = [&](bool writable) {
+            ::chmod(folder.c_str(), writable ? 0755 : 0555);
+            if (!writable && ::access(folder.c_str(), W_OK) == 0) {
+                refused = "condition not made: the folder stays writable";
+            }
+        };
+        // Use 1 fails at b_2.jpg, after seeing b_1.jpg taken; use 3 fails at
+        // b_3.jpg, and b.jpg is free again before use 4.
+        const auto names = Names(folder, 5, [&](int use) {
+            setWritable(use != 1 && use != 3);
+            if (use == 4) {
+                fs::remove(folder / "b.jpg");
+            }
+        });
+        std::string text = refused;
+        for (const std::string& name : names) {
+            text += name + " ";
+        }
+        return text;
+    });
+    EXPECT_EQ(result, "b_1.jpg (failed) b_2.jpg (failed) b_3.jpg ");
+}
 
 TEST(OutputNamer, AnotherProcessRemovesAndCreatesNames) {
     TempFolder folder;
-    const auto names = Names(folder, 6, [&](int use) {
+    const auto names = Names(folder.Path(), 6, [&](int use) {
         const std::string done = RunInChild([&]() -> std::string {
             if (use == 3) {
                 fs::remove(folder / "b_1.jpg");

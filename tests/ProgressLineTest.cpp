@@ -80,15 +80,15 @@ TEST(ProgressLine, CountsTheFramesFoundAndEndsAtAHundredPercent) {
               "\rclip.mov  99%  3 frames\rclip.mov  100%  3 frames");
 }
 
-TEST(ProgressLine, CountsFramesWithoutDrawingWhenHidden) {
+// How many frames a movie had reaches the user through the job's summary
+// (korvex-cli's line on pictures not created, in KorvexCliTest).
+TEST(ProgressLine, DrawsNothingWhenHidden) {
     const Written out;
     ProgressLine line(out.Stream(), false, 80);
     line.Begin("clip.mov");
-    EXPECT_EQ(line.FramesWalked(), 0); // an empty payload makes no report
     for (int pass = 0; pass < 4; ++pass) {
         line.ReportPass(pass * 25, "status");
     }
-    EXPECT_EQ(line.FramesWalked(), 3); // the last pass finds no frame
     line.Complete();
     line.Clear();
     EXPECT_EQ(out.Text(), "");

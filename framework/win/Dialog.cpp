@@ -1,6 +1,7 @@
 #include "Dialog.h"
 
 #include "ExceptionBoundary.h"
+#include "OwnerWindow.h"
 #include "WinApp.h"
 
 #include <cstring>
@@ -87,16 +88,7 @@ const MessageMap* CDialog::GetMessageMap() const {
 }
 
 INT_PTR CDialog::DoModal() {
-    HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
-    if (owner == nullptr) {
-        if (const CWinApp* app = AfxGetApp();
-            app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd != this) {
-            owner = app->m_pMainWnd->m_hWnd;
-        }
-    }
-    if (owner != nullptr && !IsWindow(owner)) {
-        owner = nullptr;
-    }
+    const HWND owner = OwnerWindow(m_pParentWnd, this);
     // Disabled before the dialog is made, so that the dialog sees a disabled
     // owner while it initialises (the centring rule asks for that).
     if (owner != nullptr && IsWindowEnabled(owner)) {

@@ -1,52 +1,36 @@
 #include "ExceptionBoundary.h"
 
 #include "MessageBox.h"
-#include "framework/FileException.h"
-#include "framework/MemoryException.h"
+#include "framework/FailureMessage.h"
 
 #include <windows.h>
 
-#include <new>
+#include <array>
+#include <cstddef>
 #include <string>
 
 namespace {
 
 constexpr UINT kOutOfMemoryType = MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL;
 
-// Shown without allocating, for when the box itself runs out of memory.
-void ShowOutOfMemory() noexcept {
-    MessageBoxW(nullptr, L"Out of memory.", nullptr, kOutOfMemoryType);
-}
-
-void Show(const char* text, UINT type) noexcept {
-    try {
-        AfxMessageBox(text, type);
-    } catch (...) {
-        ShowOutOfMemory();
+// The out-of-memory text widened at compile time (it is ASCII), so that the
+// last resort below needs no memory to show it.
+constexpr auto kOutOfMemoryWide = [] {
+    std::array<wchar_t, std::char_traits<char>::length(kOutOfMemoryMessage) + 1> wide{};
+    for (std::size_t i = 0; kOutOfMemoryMessage[i] != '\0'; ++i) {
+        wide[i] = static_cast<wchar_t>(kOutOfMemoryMessage[i]);
     }
-}
+    return wide;
+}();
 
 } // namespace
 
 void ReportCurrentException() noexcept {
+    const FailureMessage message = CurrentFailureMessage();
     try {
-        throw;
-    } catch (const CFileException& error) {
-        std::string text;
-        try {
-            text = error.GetErrorMessage();
-        } catch (...) {
-            ShowOutOfMemory();
-            return;
-        }
-        Show(text.c_str(), MB_OK | MB_ICONSTOP);
-    } catch (const CMemoryException&) {
-        Show(kOutOfMemoryMessage, kOutOfMemoryType);
-    } catch (const std::bad_alloc&) {
-        Show(kOutOfMemoryMessage, kOutOfMemoryType);
-    } catch (const std::exception& error) {
-        Show(error.what(), MB_OK | MB_ICONSTOP);
+        AfxMessageBox(message.Text(), message.OutOfMemory ? kOutOfMemoryType : MB_OK | MB_ICONSTOP);
     } catch (...) {
-        Show("An unknown error occurred.", MB_OK | MB_ICONSTOP);
+        // The box itself ran out of memory.
+        MessageBoxW(nullptr, kOutOfMemoryWide.data(), nullptr, kOutOfMemoryType);
     }
 }

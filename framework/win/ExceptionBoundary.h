@@ -3,9 +3,10 @@
 // Where a Win32 callback or the entry point calls our code: nothing may
 // unwind through the system's frames, so every exception stops here.
 //
-// A CFileException is shown as a box with the stop icon and its message; a
-// CMemoryException or std::bad_alloc as the system-modal warning box "Out of
-// memory."; anything else as a stop box with its text. Boxes go through
+// The box says what CurrentFailureMessage (framework/FailureMessage.h) says:
+// exhausted memory (CMemoryException, std::bad_alloc) in the system-modal
+// warning box "Out of memory.", any other failure, above all a
+// CFileException, in a box with the stop icon. Boxes go through
 // AfxMessageBox (caption: the application's name).
 
 // Shows the box for the exception in flight; call only inside a catch block.

@@ -1,8 +1,9 @@
 #include "FileDialog.h"
 
 #include "ExceptionBoundary.h"
-#include "WideText.h"
+#include "OwnerWindow.h"
 #include "WinApp.h"
+#include "framework/WideText.h"
 
 #include <commctrl.h>
 
@@ -75,13 +76,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, cons
 }
 
 INT_PTR CFileDialog::DoModal() {
-    HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
-    if (owner == nullptr) {
-        if (const CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) {
-            owner = app->m_pMainWnd->m_hWnd;
-        }
-    }
-    m_ofn.hwndOwner = owner;
+    m_ofn.hwndOwner = OwnerWindow(m_pParentWnd);
     m_ofn.hInstance = AfxGetResourceHandle();
     CFileDialog* const outer = std::exchange(t_showing, this);
     const BOOL chosen = m_openFileDialog ? GetOpenFileNameW(&m_ofn) : GetSaveFileNameW(&m_ofn);

@@ -1,6 +1,6 @@
 #include "Menu.h"
 
-#include "WideText.h"
+#include "framework/WideText.h"
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, const std::string& text) {
     if ((flags & MF_SEPARATOR) != 0) {

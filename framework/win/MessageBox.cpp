@@ -1,20 +1,14 @@
 #include "MessageBox.h"
 
-#include "WideText.h"
+#include "OwnerWindow.h"
 #include "WinApp.h"
-#include "Wnd.h"
+#include "framework/WideText.h"
 
 int AfxMessageBox(const std::string& text, UINT type) {
     if ((type & MB_ICONMASK) == 0) {
         type |= MB_ICONEXCLAMATION;
     }
-    HWND owner = nullptr;
-    std::string caption;
-    if (const CWinApp* app = AfxGetApp()) {
-        caption = app->GetAppName();
-        if (app->m_pMainWnd != nullptr && IsWindow(app->m_pMainWnd->m_hWnd)) {
-            owner = app->m_pMainWnd->m_hWnd;
-        }
-    }
-    return MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), type);
+    const CWinApp* app = AfxGetApp();
+    const std::string caption = app != nullptr ? app->GetAppName() : std::string();
+    return MessageBoxW(OwnerWindow(nullptr), Widen(text).c_str(), Widen(caption).c_str(), type);
 }

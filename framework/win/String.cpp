@@ -1,7 +1,7 @@
 #include "String.h"
 
-#include "WideText.h"
 #include "WinApp.h"
+#include "framework/WideText.h"
 
 BOOL CString::LoadString(UINT id) {
     // With a zero buffer size the call hands out the resource's own text,

@@ -1,7 +1,7 @@
 #include "WinApp.h"
 
 #include "ExceptionBoundary.h"
-#include "WideText.h"
+#include "framework/WideText.h"
 
 #include <vector>
 

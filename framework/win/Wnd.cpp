@@ -1,8 +1,8 @@
 #include "Wnd.h"
 
 #include "DataExchange.h"
-#include "WideText.h"
 #include "WinApp.h"
+#include "framework/WideText.h"
 
 #include <utility>
 

@@ -9,11 +9,10 @@
 // under AddressSanitizer)
 
 #include "engine/ExtractFromMovie.h"
-#include "framework/Exception.h"
+#include "framework/FailureMessage.h"
 
 #include <cstdio>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include <sys/resource.h>
@@ -75,10 +74,8 @@ int main(int argc, char** argv) {
         outcome = ExtractFromMovie(movie, {1, 1}, reporter, {folder}) == JobOutcome::Completed
                       ? "completed"
                       : "refused";
-    } catch (const CException& e) {
-        outcome = e.GetErrorMessage();
-    } catch (const std::bad_alloc&) {
-        outcome = "Out of memory.";
+    } catch (...) {
+        outcome = CurrentFailureMessage().Text();
     }
     const unsigned long long peak = StatusBytes("VmPeak");
     if (kBounded) {

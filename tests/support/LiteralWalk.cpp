@@ -35,7 +35,7 @@ class BufferSplitter {
         : m_bytes(data.data()), m_count(static_cast<std::int64_t>(data.size())) {}
 
     bool HasMore() const { return m_end < m_count; }
-    int ProgressPercent() const { return ::ProgressPercent(m_end, m_count); }
+    int ProgressPercent() const { return PercentOf(m_end, m_count); }
     std::int64_t PassNumber() const { return m_passes + 1; }
 
     std::optional<FrameRanges> NextPass() {

@@ -330,14 +330,6 @@ void FreeAtom(AtomWriter& w, std::size_t size, std::size_t at = 0,
 
 } // namespace
 
-std::vector<unsigned char> TestMovie::Sound() const {
-    std::vector<unsigned char> sound;
-    for (const auto& chunk : SoundChunks) {
-        sound.insert(sound.end(), chunk.begin(), chunk.end());
-    }
-    return sound;
-}
-
 TestMovie BuildTestMovie(const TestMovieOptions& options) {
     if (options.Frames < 1 || options.FramesPerSecond < 1 || options.SoundRate < 1 ||
         options.SoundRate > 65535 || options.FramesPerSecond > options.SoundRate) {
@@ -404,10 +396,7 @@ TestMovie BuildTestMovie(const TestMovieOptions& options) {
     }
 
     const auto mdat = w.Begin("mdat");
-    for (std::size_t i = 0; i < movie.Frames.size(); ++i) {
-        w.Bytes(movie.Frames[i]);
-        w.Bytes(movie.SoundChunks[i]);
-    }
+    w.Bytes(movie.Payload());
     w.End(mdat);
 
     if (options.BytesAfterMedia != 0) {

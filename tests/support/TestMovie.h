@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clip.h"
 #include "TestJpeg.h"
 
 #include <cstdint>
@@ -26,15 +27,10 @@ struct TestMovieOptions {
     bool FrameStartInSound = false;
 };
 
-// A built movie and what a correct reader takes out of it.
-struct TestMovie {
-    std::vector<unsigned char> File;
-    std::vector<std::vector<unsigned char>> Frames;      // each a whole JPEG image
-    std::vector<std::vector<unsigned char>> SoundChunks; // chunk i follows frame i
+// A built movie (File) and, as a Clip, what a correct reader takes out of it.
+struct TestMovie : Clip {
+    Bytes File;
     std::uint16_t V = 0;
-
-    // The sound chunks in order, as one raw sound file holds them.
-    std::vector<unsigned char> Sound() const;
 };
 
 // Lays out the 20-byte "pnot" atom first, the media data atom at V + 102 with

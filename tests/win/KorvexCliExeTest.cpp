@@ -5,7 +5,7 @@
 
 #include "KorvexPath.h"
 #include "KorvexVersion.h"
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 #include "support/MovieBuilder.h"
 #include "support/TempFolder.h"
 

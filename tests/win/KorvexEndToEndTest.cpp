@@ -6,7 +6,8 @@
 #include "RunningKorvex.h"
 #include "ScreenIcon.h"
 #include "UserActions.h"
-#include "framework/win/WideText.h"
+#include "WindowSearch.h"
+#include "framework/WideText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -129,6 +131,22 @@ std::wstring Quoted(const std::vector<std::string>& names) {
     return text;
 }
 
+// Where a window's centre lies, on the screen.
+POINT CentreOf(const RECT& area) {
+    return {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+}
+
+POINT CentreOf(HWND window) {
+    RECT area{};
+    GetWindowRect(window, &area);
+    return CentreOf(area);
+}
+
+// Whether two centres agree, give or take the rounding of an odd size.
+bool SameCentre(POINT a, POINT b) {
+    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+}
+
 // Values under a registry key and all its subkeys.
 int ValuesUnder(HKEY parent, const std::wstring& path) {
     HKEY key = nullptr;
@@ -193,8 +211,8 @@ class KorvexEndToEnd : public testing::Test {
 
     // Clicks "Get pictures", which starts unticked, so that both tasks are on.
     void TickPictures() {
-        Click(m_korvex->Control(kGetPictures));
-        ASSERT_TRUE(WaitUntil([&] { return m_korvex->Ticked(kGetPictures); }));
+        Click(m_korvex->Control(IDC_GET_PICTURES));
+        ASSERT_TRUE(WaitUntil([&] { return m_korvex->Ticked(IDC_GET_PICTURES); }));
     }
 
     // Presses the start button and, in the file dialog, enters a movie's
@@ -248,15 +266,42 @@ TEST_F(KorvexEndToEnd, FreshStartKeysAndCancelledFileDialog) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const RunningKorvex& korvex = *m_korvex;
 
-    EXPECT_FALSE(korvex.Ticked(kGetPictures));
-    EXPECT_TRUE(korvex.Ticked(kGetSound));
+    // The five controls of the template, each shown.
+    const struct {
+        int id;
+        const char* className;
+        const char* text;
+    } controls[] = {
+        {kStartButton, "Button", "Open *.mov file(s) of OLYMPUS FE-150"},
+        {IDC_PROGRESS, "msctls_progress32", ""},
+        {IDC_STATUS, "Edit", ""},
+        {IDC_GET_PICTURES, "Button", "Get pictures"},
+        {IDC_GET_SOUND, "Button", "Get sound"},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE("control " + std::to_string(c.id));
+        const HWND control = korvex.Control(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ClassOf(control), c.className);
+        EXPECT_EQ(TextOf(control), c.text);
+        EXPECT_TRUE(IsWindowVisible(control));
+    }
+    // Centred on the work area: the template asks for no position of its own.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(korvex.Dialog(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    EXPECT_TRUE(SameCentre(CentreOf(korvex.Dialog()), CentreOf(monitor.rcWork)))
+        << "the dialog is not centred on the screen";
+
+    EXPECT_FALSE(korvex.Ticked(IDC_GET_PICTURES));
+    EXPECT_TRUE(korvex.Ticked(IDC_GET_SOUND));
     EXPECT_EQ(korvex.Status(), "");
     EXPECT_EQ(korvex.Progress(), 0);
     EXPECT_TRUE(korvex.StartEnabled());
     EXPECT_EQ(korvex.FocusedId(), kStartButton);
 
     // Tab goes through the template order and back; the bar never takes the focus.
-    for (const int id : {kStatusField, kGetPictures, kGetSound, kStartButton}) {
+    for (const int id : {IDC_STATUS, IDC_GET_PICTURES, IDC_GET_SOUND, kStartButton}) {
         const HWND before = korvex.Focused();
         PressKey(before, VK_TAB);
         EXPECT_TRUE(WaitUntil([&] { return korvex.Focused() != before; }));
@@ -266,7 +311,7 @@ TEST_F(KorvexEndToEnd, FreshStartKeysAndCancelledFileDialog) {
     // Enter from the status field and from either box is the start button's
     // command, not a close: the file dialog comes. Cancelled, it leaves
     // everything as it was and the button enabled again.
-    for (const int id : {kStatusField, kGetPictures, kGetSound}) {
+    for (const int id : {IDC_STATUS, IDC_GET_PICTURES, IDC_GET_SOUND}) {
         SCOPED_TRACE("Enter with the focus on control " + std::to_string(id));
         for (int tabs = 0; tabs < 4 && korvex.FocusedId() != id; ++tabs) {
             const HWND before = korvex.Focused();
@@ -287,8 +332,8 @@ TEST_F(KorvexEndToEnd, FreshStartKeysAndCancelledFileDialog) {
         EXPECT_TRUE(korvex.OtherWindows().empty()) << "a box followed the cancel";
         EXPECT_EQ(korvex.Status(), "");
         EXPECT_EQ(korvex.Progress(), 0);
-        EXPECT_FALSE(korvex.Ticked(kGetPictures));
-        EXPECT_TRUE(korvex.Ticked(kGetSound));
+        EXPECT_FALSE(korvex.Ticked(IDC_GET_PICTURES));
+        EXPECT_TRUE(korvex.Ticked(IDC_GET_SOUND));
     }
 
     // Esc ends the program at once, asking nothing.
@@ -299,8 +344,8 @@ TEST_F(KorvexEndToEnd, FreshStartKeysAndCancelledFileDialog) {
 TEST_F(KorvexEndToEnd, WithoutATaskAWarningAndNoFileDialog) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const RunningKorvex& korvex = *m_korvex;
-    Click(korvex.Control(kGetSound));
-    ASSERT_TRUE(WaitUntil([&] { return !korvex.Ticked(kGetSound); }));
+    Click(korvex.Control(IDC_GET_SOUND));
+    ASSERT_TRUE(WaitUntil([&] { return !korvex.Ticked(IDC_GET_SOUND); }));
 
     Click(korvex.Control(kStartButton));
     HWND box = nullptr;
@@ -311,16 +356,18 @@ TEST_F(KorvexEndToEnd, WithoutATaskAWarningAndNoFileDialog) {
     EXPECT_EQ(icon, "warning");
     EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(view.Owner, korvex.Dialog());
+    EXPECT_FALSE(IsWindowEnabled(korvex.Dialog())) << "the box is not modal to the dialog";
     EXPECT_TRUE(korvex.StartEnabled()) << "the start button was disabled for a run not begun";
     EXPECT_EQ(korvex.OtherWindows(), std::vector<HWND>{box});
 
     ASSERT_NO_FATAL_FAILURE(Answer(box));
     EXPECT_TRUE(korvex.OtherWindows().empty()) << "a window followed the box";
+    EXPECT_TRUE(IsWindowEnabled(korvex.Dialog()));
     EXPECT_TRUE(korvex.StartEnabled());
     EXPECT_EQ(korvex.Status(), "");
     EXPECT_EQ(korvex.Progress(), 0);
-    EXPECT_FALSE(korvex.Ticked(kGetPictures));
-    EXPECT_FALSE(korvex.Ticked(kGetSound));
+    EXPECT_FALSE(korvex.Ticked(IDC_GET_PICTURES));
+    EXPECT_FALSE(korvex.Ticked(IDC_GET_SOUND));
 }
 
 // One long movie with both tasks, chosen by its full path while the program
@@ -351,7 +398,7 @@ TEST_F(KorvexEndToEnd, OneMovieTakenApartBesideItWhileTheDialogFollows) {
         const std::optional<int> before = PassShown(korvex.Status(), "long.mov");
         const int percent = korvex.Progress();
         const bool startEnabled = korvex.StartEnabled();
-        const auto lines = Ask(korvex.Control(kStatusField), EM_GETLINECOUNT);
+        const auto lines = Ask(korvex.Control(IDC_STATUS), EM_GETLINECOUNT);
         status = korvex.Status();
         if (status == "Done" && korvex.StartEnabled()) {
             return true;
@@ -379,7 +426,7 @@ TEST_F(KorvexEndToEnd, OneMovieTakenApartBesideItWhileTheDialogFollows) {
         lastPass = *pass;
         lastPercent = percent;
         if (!clicked && *pass < frames / 4) {
-            Click(korvex.Control(kGetPictures));
+            Click(korvex.Control(IDC_GET_PICTURES));
             clicked = true;
         }
         return !amiss.empty();
@@ -390,8 +437,8 @@ TEST_F(KorvexEndToEnd, OneMovieTakenApartBesideItWhileTheDialogFollows) {
     EXPECT_TRUE(clicked) << "the run went by too fast to click during it";
 
     EXPECT_EQ(korvex.Progress(), 0);
-    EXPECT_TRUE(korvex.Ticked(kGetPictures)) << "the click during the run was kept";
-    EXPECT_TRUE(korvex.Ticked(kGetSound));
+    EXPECT_TRUE(korvex.Ticked(IDC_GET_PICTURES)) << "the click during the run was kept";
+    EXPECT_TRUE(korvex.Ticked(IDC_GET_SOUND));
     EXPECT_EQ(Differences(FilesIn(m_movies, {"long.mov"}), OutputsOf("long", {&movie}, true, true)),
               "");
     EXPECT_TRUE(FilesIn(m_start).empty()) << "outputs landed in the folder the program started in";
@@ -581,17 +628,22 @@ TEST_F(KorvexEndToEnd, OutputsThatCannotBeCreatedAreToldAtTheEnd) {
 }
 
 // The About item's system-menu command is 0x0010, and the system keeps the
-// low four bits for itself: 0x0011 to 0x001F are the same command.
+// low four bits for itself: 0x0011 to 0x001F are the same command. The box
+// comes centred over the dialog and goes on OK or on Esc.
 TEST_F(KorvexEndToEnd, AboutBoxOnItsSystemCommands) {
     const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> resources(
         LoadLibraryExW(KorvexPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), &FreeLibrary);
     ASSERT_NE(resources, nullptr);
-    const HICON programIcon = LoadIconW(resources.get(), MAKEINTRESOURCEW(128));
+    const HICON programIcon = LoadIconW(resources.get(), MAKEINTRESOURCEW(IDR_MAINFRAME));
     ASSERT_NE(programIcon, nullptr);
     ASSERT_NO_FATAL_FAILURE(Start());
     const RunningKorvex& korvex = *m_korvex;
 
-    for (const WPARAM command : {0x0010, 0x0011, 0x001F}) {
+    const struct {
+        WPARAM command;
+        bool closedByEsc;
+    } commands[] = {{0x0010, false}, {0x0011, true}, {0x001F, false}};
+    for (const auto& [command, closedByEsc] : commands) {
         SCOPED_TRACE("system command " + std::to_string(command));
         PostMessageW(korvex.Dialog(), WM_SYSCOMMAND, command, 0);
         const HWND about = korvex.WaitForWindow("About Korvex");
@@ -604,7 +656,13 @@ TEST_F(KorvexEndToEnd, AboutBoxOnItsSystemCommands) {
         ASSERT_NE(view.IconControl, nullptr) << "the About box shows no icon";
         EXPECT_TRUE(ShowsIcon(view.IconControl, programIcon, kIconDeadline))
             << "the About box does not show the program's icon";
-        Click(GetDlgItem(about, IDOK));
+        EXPECT_TRUE(SameCentre(CentreOf(about), CentreOf(korvex.Dialog())))
+            << "the About box is not centred over the dialog";
+        if (closedByEsc) {
+            PressKey(GetDlgItem(about, IDOK), VK_ESCAPE);
+        } else {
+            Click(GetDlgItem(about, IDOK));
+        }
         ASSERT_TRUE(
             WaitUntil([&] { return !IsWindow(about) && IsWindowEnabled(korvex.Dialog()); }));
     }

@@ -1,6 +1,7 @@
 // The resources built into Korvex.exe: what the system finds under each
 // identifier and language.
 #include "KorvexPath.h"
+#include "res/resource.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ template <class T> T At(const std::vector<unsigned char>& bytes, std::size_t off
 } // namespace
 
 TEST_F(KorvexResources, DialogsAndStringsAreEnglish) {
-    for (const WORD dialog : {WORD{100}, WORD{102}}) {
+    for (const WORD dialog : {WORD{IDD_ABOUTBOX}, WORD{IDD_KORVEX_DIALOG}}) {
         const std::vector<unsigned char> bytes = Resource(RT_DIALOG, dialog, kEnglishUs);
         ASSERT_GE(bytes.size(), 26u) << dialog;
         // DLGTEMPLATEEX: version 1, signature FFFF; then x, y, cx, cy at 18.
@@ -63,13 +64,13 @@ TEST_F(KorvexResources, DialogsAndStringsAreEnglish) {
         EXPECT_EQ(At<short>(bytes, 18), 0) << dialog;
         EXPECT_EQ(At<short>(bytes, 20), 0) << dialog;
     }
-    // Strings live in blocks of 16: string 101 is in block 101 / 16 + 1 = 7.
-    EXPECT_FALSE(Resource(RT_STRING, 7, kEnglishUs).empty());
+    // Strings live in blocks of 16.
+    EXPECT_FALSE(Resource(RT_STRING, IDS_ABOUTBOX / 16 + 1, kEnglishUs).empty());
     EXPECT_FALSE(Resource(RT_VERSION, 1, kEnglishUs).empty());
 }
 
 TEST_F(KorvexResources, IconGroupHoldsNineImagesTaggedRussian) {
-    const std::vector<unsigned char> group = Resource(RT_GROUP_ICON, 128, kRussian);
+    const std::vector<unsigned char> group = Resource(RT_GROUP_ICON, IDR_MAINFRAME, kRussian);
     // GRPICONDIR: reserved, type 1, count; then 14-byte entries: width,
     // height, colours, reserved, planes, bits per pixel, size, id.
     ASSERT_GE(group.size(), 6u);

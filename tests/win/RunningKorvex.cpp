@@ -2,7 +2,7 @@
 
 #include "WindowSearch.h"
 
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 
 #include <commctrl.h>
 
@@ -109,11 +109,11 @@ RunningKorvex::~RunningKorvex() {
 }
 
 std::string RunningKorvex::Status() const {
-    return TextOf(Control(kStatusField));
+    return TextOf(Control(IDC_STATUS));
 }
 
 int RunningKorvex::Progress() const {
-    return static_cast<int>(Ask(Control(kProgressBar), PBM_GETPOS, 0, 0, -1));
+    return static_cast<int>(Ask(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0, -1));
 }
 
 bool RunningKorvex::Ticked(int checkBox) const {

@@ -2,6 +2,7 @@
 
 #include "KorvexPath.h"
 #include "UserActions.h"
+#include "res/resource.h"
 
 #include <windows.h>
 
@@ -9,12 +10,9 @@
 #include <string>
 #include <vector>
 
-// The controls of Korvex's main dialog, as its template numbers them.
+// The start button of Korvex's main dialog; res/resource.h numbers the
+// other controls (IDC_PROGRESS, IDC_STATUS, IDC_GET_PICTURES, IDC_GET_SOUND).
 constexpr int kStartButton = IDOK;
-constexpr int kProgressBar = 1000;
-constexpr int kStatusField = 1001;
-constexpr int kGetPictures = 1002;
-constexpr int kGetSound = 1003;
 
 // A message box as the user reads it.
 struct BoxView {

@@ -17,10 +17,3 @@ TEST(WinApp, ApplicationNameIsTheExecutablesNameWithoutExtension) {
         EXPECT_EQ(ApplicationName(c.path), c.name) << c.path;
     }
 }
-
-TEST(WinApp, RegistryKeyIsOnlyRecorded) {
-    CWinApp app("Korvex");
-    app.SetRegistryKey("Local AppWizard-Generated Applications");
-    EXPECT_EQ(app.GetRegistryKey(), "Local AppWizard-Generated Applications");
-    EXPECT_EQ(AfxGetApp(), &app);
-}

@@ -1,6 +1,6 @@
 #include "WindowSearch.h"
 
-#include "framework/win/WideText.h"
+#include "framework/WideText.h"
 
 #include <algorithm>
 

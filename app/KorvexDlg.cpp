@@ -1,4 +1,4 @@
-#include "app/korvexdlg.h"
+#include "app/KorvexDlg.h"
 
 #include "app/AboutDlg.h"
 #include "engine/CreationFailures.h"
@@ -10,7 +10,6 @@
 #include "framework/win/WinApp.h"
 #include "res/resource.h"
 
-#include <exception>
 #include <vector>
 
 namespace {
@@ -26,24 +25,27 @@ constexpr DWORD kNameBufferSize = 2562;
 constexpr DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT;
 constexpr const char* kFilter = "MovFile (*.mov) | *.mov; |All (*.*) |*.*||";
 
-// Gives the start button back when a failure of the job ends the run past
-// all of the run's own ends, so that the user can go on in this dialog.
-class StartButtonOnFailure {
+// Holds the start button disabled for one run: the disabled button is what
+// keeps a second run from starting inside this one, whose pump dispatches
+// messages. Gives it back on every way out of the run, a failure of the job
+// included, so that the user can go on in this dialog.
+class StartButtonHeld {
   public:
-    explicit StartButtonOnFailure(CWnd& dialog)
-        : m_dialog(dialog), m_exceptions(std::uncaught_exceptions()) {}
-    ~StartButtonOnFailure() {
-        // The plain calls: nothing here may throw.
-        if (std::uncaught_exceptions() > m_exceptions) {
-            ::EnableWindow(::GetDlgItem(m_dialog.m_hWnd, IDOK), TRUE);
-        }
-    }
-    StartButtonOnFailure(const StartButtonOnFailure&) = delete;
-    StartButtonOnFailure& operator=(const StartButtonOnFailure&) = delete;
+    explicit StartButtonHeld(CWnd& dialog) : m_dialog(dialog) { Enable(FALSE); }
+    ~StartButtonHeld() { Enable(TRUE); }
+    StartButtonHeld(const StartButtonHeld&) = delete;
+    StartButtonHeld& operator=(const StartButtonHeld&) = delete;
 
   private:
+    // The plain calls: nothing here may throw, least of all while a failure
+    // unwinds.
+    void Enable(BOOL enable) {
+        if (const HWND button = ::GetDlgItem(m_dialog.m_hWnd, IDOK)) {
+            ::EnableWindow(button, enable);
+        }
+    }
+
     CWnd& m_dialog;
-    int m_exceptions;
 };
 
 } // namespace
@@ -121,12 +123,6 @@ HCURSOR CKorvexDlg::OnQueryDragIcon() {
     return static_cast<HCURSOR>(m_hIcon);
 }
 
-void CKorvexDlg::EnableStartButton(BOOL enable) {
-    if (CWnd* button = GetDlgItem(IDOK)) {
-        button->EnableWindow(enable);
-    }
-}
-
 void CKorvexDlg::OnBnClickedOk() {
     UpdateData(TRUE);
     if (m_GetPictures == 0 && m_GetSound == 0) {
@@ -134,10 +130,7 @@ void CKorvexDlg::OnBnClickedOk() {
         return;
     }
 
-    // The disabled button is what keeps a second run from starting inside
-    // this one, whose pump dispatches messages.
-    EnableStartButton(FALSE);
-    const StartButtonOnFailure restoreOnFailure(*this);
+    const StartButtonHeld held(*this);
 
     CFileDialog dialog(TRUE, ".txt", nullptr, kOpenFlags, kFilter);
     std::vector<wchar_t> names(kNameBufferSize, L'\0');
@@ -145,7 +138,6 @@ void CKorvexDlg::OnBnClickedOk() {
     dialog.m_ofn.lpstrFile = names.data();
 
     if (dialog.DoModal() == IDCANCEL) {
-        EnableStartButton(TRUE);
         return;
     }
 
@@ -171,7 +163,6 @@ void CKorvexDlg::OnBnClickedOk() {
         if (outcome == JobOutcome::NotCameraMovie) {
             AfxMessageBox(kNotCameraMovieMessage, MB_OK);
             warnOfNotCreated();
-            EnableStartButton(TRUE);
             return;
         }
 
@@ -189,7 +180,6 @@ void CKorvexDlg::OnBnClickedOk() {
     m_Progress.SetPos(0);
     UpdateData(FALSE);
     warnOfNotCreated();
-    EnableStartButton(TRUE);
 }
 
 void DialogReporter::ReportPass(int percent, const std::string& statusText) {

@@ -27,11 +27,9 @@ class CKorvexDlg : public CDialog {
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     // The start command: asks for movies and takes them apart one after the
-    // other. Failures of the job leave it for the dialog's error box.
+    // other, the start button disabled meanwhile. Failures of the job leave it
+    // for the dialog's error box.
     void OnBnClickedOk();
-
-  private:
-    void EnableStartButton(BOOL enable);
 };
 
 // Shows the job's progress in the main dialog and lets the window handle one
