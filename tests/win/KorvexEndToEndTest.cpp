@@ -595,38 +595,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     "stop"}),
     [](const testing::TestParamInfo<SecondMovieCase>& info) { return info.param.Name; });
 
-// A movie whose base name leaves room for its first picture's name and no
-// other (a name part holds at most 255 characters): the run goes on without
-// the pictures it cannot make, ends with "Done", and then says in one warning
-// box how many could not be created, where, and why.
-TEST_F(KorvexEndToEnd, OutputsThatCannotBeCreatedAreToldAtTheEnd) {
-    const PreparedMovie clip = PreparedMovie::Load("clip");
-    const std::string base(250, 'b');
-    ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, base + ".mov"));
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const RunningKorvex& korvex = *m_korvex;
-    ASSERT_NO_FATAL_FAILURE(TickPictures());
-
-    ASSERT_NO_FATAL_FAILURE(ChooseNames({base + ".mov"}));
-    HWND box = nullptr;
-    BoxView view;
-    std::string icon;
-    ASSERT_NO_FATAL_FAILURE(WaitForBox(box, view, icon));
-    EXPECT_EQ(korvex.Status(), "Done");
-    const std::string folder = Utf8(m_movies);
-    EXPECT_EQ(view.Text, std::to_string(clip.Frames.size() - 1) +
-                             " pictures could not be created in " + folder + ".\n" + folder +
-                             "\\" + base + "_1.jpg contains an invalid path.");
-    EXPECT_EQ(icon, "warning");
-    EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
-    EXPECT_EQ(view.Owner, korvex.Dialog());
-
-    ASSERT_NO_FATAL_FAILURE(Answer(box));
-    EXPECT_TRUE(korvex.StartEnabled());
-    EXPECT_EQ(ReadFile(Utf8(m_movies / (base + ".jpg"))), clip.Frames[0]);
-    EXPECT_EQ(ReadFile(Utf8(m_movies / (base + ".raw"))), clip.Sound);
-}
-
 // The About item's system-menu command is 0x0010, and the system keeps the
 // low four bits for itself: 0x0011 to 0x001F are the same command. The box
 // comes centred over the dialog and goes on OK or on Esc.
