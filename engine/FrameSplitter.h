@@ -24,10 +24,10 @@ int PercentOf(std::int64_t position, std::int64_t count);
 // Frames are found by the JPEG markers FF D8 FF (start) and FF D9 (end), each
 // start paired with the first end marker after it.
 //
-// Both searches only move forward, so every byte is read from the movie at
-// most twice: once by the search for the end marker and, when that marker
-// lies far ahead (a run of start markers before one end), once more by the
-// search for the next start. The walk is linear in the payload's size for
+// Both searches only move forward, so every byte is searched at most twice:
+// once by the search for the end marker and, when that marker lies far ahead
+// (a run of start markers before one end), once more by the search for the
+// next start. The walk is linear in the payload's size for
 // every input. After NextPass the window holds the pass's ranges whenever
 // they fit in half of it. The window must outlive the splitter.
 class FrameSplitter {
