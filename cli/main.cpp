@@ -107,7 +107,8 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
         }
         progress.Clear();
         WriteText(stdout, SummaryLine(displayName, line.Options, summary, stopped));
-        if (!wav.Problem.empty()) {
+        if (!wav.Problem.empty() && !summary.SoundFile.empty()) {
+            // (No sound file at all is a shortfall of its own.)
             Report(moviePath, "the sound was written raw, not as a WAV file: " + wav.Problem +
                                   "; give --rate HZ to write a WAV file.");
         }
