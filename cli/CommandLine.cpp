@@ -113,6 +113,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     app.add_flag("-s,--sound", sound)->each(noValue);
     app.add_flag("-q,--quiet", line.Quiet)->each(noValue);
     app.add_flag("-w,--wav", line.Wav)->each(noValue);
+    // No description: CLI11 would add the range to "HZ" in its messages.
     CLI::Option* rate = app.add_option("--rate", line.Rate)
                             ->type_name("HZ")
                             ->check(CLI::Range(std::uint32_t{1}, kMostWavRate).description(""))

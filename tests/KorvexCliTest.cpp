@@ -552,8 +552,9 @@ TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
         }
         EXPECT_EQ(ReadFile(folder / c.soundFile),
                   c.soundFile == "clip.wav" ? WavFile(8000, sound) : sound);
-        EXPECT_EQ(run.Out, "clip.mov\t" + std::to_string(pictures) + " pictures\t" + c.soundFile +
-                               "\t" + std::to_string(sound.size()) + " bytes\tinterrupted\n");
+        EXPECT_EQ(run.Out, "clip.mov\t" + std::to_string(pictures) +
+                               (pictures == 1 ? " picture\t" : " pictures\t") + c.soundFile + "\t" +
+                               std::to_string(sound.size()) + " bytes\tinterrupted\n");
         // The progress line never showed the movie done, and was erased.
         EXPECT_EQ(run.Err.find("100%"), std::string::npos);
         EXPECT_TRUE(std::regex_search(run.Err, std::regex("\r +\r$"))) << run.Err.substr(0, 200);
