@@ -10,5 +10,6 @@
 // POSIX SIGINT and SIGTERM, on Windows Ctrl-C, Ctrl-Break and the closing of
 // the console window. Only the first one is caught: a second one ends the
 // program at once, as it would without this call, so that a stop that hangs
-// can still be cut short. The flag lives as long as the program.
+// can still be cut short. One that the program was started ignoring stays
+// ignored. The flag lives as long as the program.
 const std::atomic<bool>& CatchInterrupts();

@@ -1,5 +1,7 @@
 #include "cli/WavRate.h"
 
+#include <utility>
+
 namespace {
 
 WavRate None(std::string problem) {
