@@ -1,11 +1,14 @@
 #include "cli/CommandLine.h"
 
+#include "cli/WavRate.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 
 #define KORVEX_CLI_SYNOPSIS                                                                        \
-    "usage: korvex-cli [-p|--pictures] [-s|--sound] [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n" \
+    "usage: korvex-cli [-p|--pictures] [-s|--sound] [-w|--wav] [--rate HZ]\n"                      \
+    "                  [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"                              \
     "       korvex-cli -h|--help\n"                                                                \
     "       korvex-cli --version\n"
 
@@ -15,9 +18,10 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "Takes apart the QuickTime movies (.mov) of the OLYMPUS FE-150 camera: every\n"
     "JPEG frame becomes a picture file, and the 8-bit sound between the frames is\n"
-    "collected into one raw sound file per movie. Outputs go beside each movie\n"
-    "under the first free names (clip.jpg, clip_1.jpg, ... and clip.raw, or\n"
-    "clip_1.raw when that is taken); no existing file is ever touched.\n"
+    "collected into one sound file per movie: raw samples, or with -w a WAV file\n"
+    "that any player plays. Outputs go beside each movie under the first free\n"
+    "names (clip.jpg, clip_1.jpg, ... and clip.raw or clip.wav, or clip_1.raw\n"
+    "when that is taken); no existing file is ever touched.\n"
     "\n"
     "A MOVIE that is a folder stands for every file in it whose name ends in\n"
     ".mov, in any case, in name order; its subfolders are not entered. On\n"
@@ -26,24 +30,41 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "  -p, --pictures    extract the pictures\n"
     "  -s, --sound       extract the sound (with neither -p nor -s: both)\n"
+    "  -w, --wav         write the sound as a WAV file (8-bit unsigned mono PCM)\n"
+    "                    at the rate in the movie's own description\n"
+    "      --rate HZ     the WAV file's rate instead, 1 to 1000000, for a movie\n"
+    "                    whose description is lost or damaged; implies -w\n"
     "  -o, --output DIR  write into DIR, which must exist, for every movie\n"
     "  -q, --quiet       no progress line on a terminal\n"
     "  -h, --help        show this help (on Windows /? too)\n"
     "      --version     show the program's name and version\n"
+    "\n"
+    "With -w, a movie whose description gives no usable rate (none, or sound\n"
+    "that is not 8-bit unsigned mono) still has its sound written, raw as\n"
+    "without -w; standard error says why, and --rate HZ makes it a WAV file.\n"
     "\n"
     "On a terminal, a line on standard error follows the movie being taken\n"
     "apart: which of how many, its name, the percent and the frames found.\n"
     "After each movie, one line on standard output, its fields split by tabs:\n"
     "  clip.mov <TAB> 12 pictures <TAB> clip.raw <TAB> 48000 bytes\n"
     "  clip.mov <TAB> 12 pictures <TAB> no sound asked\n"
+    "The bytes are the sound's samples; a WAV file's header is not counted.\n"
     "Errors and warnings go to standard error, each after the path it concerns;\n"
     "the next movie is still done. A warning tells of a movie cut short, or of\n"
     "frames found that differ in number from those the movie's own description\n"
     "lists; the outputs stay as they were made.\n"
     "\n"
+    "Ctrl-C (or Ctrl-Break; SIGINT or SIGTERM) stops the movie in hand at once:\n"
+    "the pictures written stay, the one being written is removed, the sound file\n"
+    "keeps what it holds (a WAV file with its sizes right), the movie's line\n"
+    "ends with a last field \"interrupted\" and no further movie is started:\n"
+    "  clip.mov <TAB> 5 pictures <TAB> clip.wav <TAB> 20000 bytes <TAB> interrupted\n"
+    "A second one ends the program at once.\n"
+    "\n"
     "Exit status: 0 when every movie was done, warnings or not; 1 when any was\n"
     "refused or failed, an output could not be created, a folder held no .mov\n"
-    "file or a pattern matched nothing; 2 for a usage error.\n";
+    "file, a pattern matched nothing or -w found no rate; 2 for a usage error;\n"
+    "130 when interrupted.\n";
 
 namespace {
 
@@ -91,6 +112,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     app.add_flag("-p,--pictures", pictures)->each(noValue);
     app.add_flag("-s,--sound", sound)->each(noValue);
     app.add_flag("-q,--quiet", line.Quiet)->each(noValue);
+    app.add_flag("-w,--wav", line.Wav)->each(noValue);
+    // No description: CLI11 would add the range to "HZ" in its messages.
+    CLI::Option* rate = app.add_option("--rate", line.Rate)
+                            ->type_name("HZ")
+                            ->check(CLI::Range(std::uint32_t{1}, kMostWavRate).description(""))
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* output = app.add_option("-o,--output", line.OutputFolder)
                               ->type_name("DIR")
                               ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -127,11 +154,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     if (output->count() == 1 && line.OutputFolder.empty()) {
         return WithAction(CommandLine::Action::UsageError, "-o/--output needs a folder");
     }
+    if (rate->count() > 1) {
+        return WithAction(CommandLine::Action::UsageError, "--rate given more than once");
+    }
     if (line.Movies.empty()) {
         return WithAction(CommandLine::Action::UsageError, "no movie given");
     }
     const bool both = !pictures && !sound;
     line.Options.GetPictures = pictures || both ? 1 : 0;
     line.Options.GetSound = sound || both ? 1 : 0;
+    line.Wav = line.Wav || line.Rate != 0;
     return line;
 }

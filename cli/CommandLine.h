@@ -2,6 +2,7 @@
 
 #include "engine/ExtractionOptions.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct CommandLine {
     ExtractionOptions Options; // both tasks when neither -p nor -s was given
     std::string OutputFolder;  // -o DIR; empty: beside each movie
     bool Quiet = false;
+    bool Wav = false;       // -w, or --rate: the sound as a WAV file
+    std::uint32_t Rate = 0; // --rate HZ, 1 to kMostWavRate; 0: the movie's own
     // As given: files, folders or (on Windows) patterns, expanded later.
     std::vector<std::string> Movies;
     std::string Problem; // UsageError only: what is wrong, one line
@@ -26,8 +29,8 @@ enum class CommandLineStyle { Posix, Windows };
 // one's value may follow "=". -h/--help and --version anywhere answer at once
 // (--version first); otherwise the first error decides. Every argument that
 // is no option is a movie, taken as it is ("-" and "[x]" too); an empty one
-// is an error. The file system is not consulted: whether DIR exists is the
-// caller's check.
+// is an error. --rate implies -w. The file system is not consulted: whether
+// DIR exists is the caller's check.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              CommandLineStyle style = CommandLineStyle::Posix);
 

@@ -11,7 +11,7 @@ std::string Count(long long n, const char* singular, const char* plural) {
 } // namespace
 
 std::string SummaryLine(const std::string& displayName, const ExtractionOptions& options,
-                        const JobSummary& summary) {
+                        const JobSummary& summary, bool interrupted) {
     std::string line = displayName + "\t" + Count(summary.PicturesWritten, "picture", "pictures");
     if (options.GetSound != 1) {
         line += "\tno sound asked";
@@ -24,6 +24,9 @@ std::string SummaryLine(const std::string& displayName, const ExtractionOptions&
         line += DisplayName(summary.SoundFile);
         line += '\t';
         line += Count(static_cast<long long>(summary.SoundBytes), "byte", "bytes");
+    }
+    if (interrupted) {
+        line += "\tinterrupted";
     }
     return line + "\n";
 }

@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
-// The line korvex-cli prints on stdout after a completed movie, its fields
-// split by tabs so that scripts can cut it:
+// The line korvex-cli prints on stdout after a completed or interrupted
+// movie, its fields split by tabs so that scripts can cut it:
 //   clip.mov <TAB> 12 pictures <TAB> clip.raw <TAB> 48000 bytes
 //   clip.mov <TAB> 12 pictures <TAB> no sound asked
 //   clip.mov <TAB> 12 pictures <TAB> no sound file made
-// The sound file is named without its folder. Ends with a newline.
+//   clip.mov <TAB> 5 pictures <TAB> clip.wav <TAB> 20000 bytes <TAB> interrupted
+// The sound file is named without its folder (.raw or .wav); the bytes are
+// its samples, a WAV header not counted. An interrupted movie's line ends
+// with the field "interrupted". Ends with a newline.
 std::string SummaryLine(const std::string& displayName, const ExtractionOptions& options,
-                        const JobSummary& summary);
+                        const JobSummary& summary, bool interrupted = false);
 
 // What was asked but not made, on one line: how many pictures and sound
 // files could not be created, in which folder, and the system's reason for

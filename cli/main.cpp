@@ -1,13 +1,16 @@
 // korvex-cli: the extraction engine for scripts and terminals. Every movie is
 // done on its own: a refusal or failure is reported and the next movie goes on.
+// An interrupt stops the movie in hand cleanly and ends the run.
 
 #include "KorvexVersion.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/FileSystem.h"
+#include "cli/Interrupt.h"
 #include "cli/MovieArguments.h"
 #include "cli/MovieSummary.h"
 #include "cli/ProgressLine.h"
+#include "cli/WavRate.h"
 #include "engine/ExtractFromMovie.h"
 #include "engine/MovieNames.h"
 #include "engine/ReadMovieDescription.h"
@@ -15,6 +18,7 @@
 #include "framework/FailureMessage.h"
 #include "framework/File.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -26,6 +30,7 @@ namespace {
 constexpr int kAllDone = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsageError = 2;
+constexpr int kInterrupted = 130; // as shells report a program ended by SIGINT
 
 void Report(const std::string& where, const std::string& message) {
     WriteText(stderr, where + ": " + message + "\n");
@@ -61,8 +66,9 @@ std::string MovieFolder(const std::string& moviePath) {
     return moviePath.substr(0, moviePath.size() - DisplayName(moviePath).size());
 }
 
-// The movie's own description, read after the job and apart from it; empty
-// when the movie cannot be opened again.
+// The movie's own description, apart from the job: read once before it, for
+// the WAV file's rate and the frame count's cross-check. Empty when the movie
+// cannot be opened; the job then tells why.
 MovieDescription DescriptionOf(const std::string& moviePath) {
     CFile movie;
     if (!movie.Open(moviePath, CFile::modeRead)) {
@@ -73,36 +79,59 @@ MovieDescription DescriptionOf(const std::string& moviePath) {
     return description;
 }
 
-// Runs the job on the number-th of count movies and reports its result. False
-// when the movie was refused or failed, or an output could not be created;
-// warnings leave it true.
-bool ExtractOne(const std::string& moviePath, std::size_t number, std::size_t count,
-                const CommandLine& line, ProgressLine& progress) {
+enum class MovieResult { Done, Failed, Interrupted };
+
+// Runs the job on the number-th of count movies and reports its result.
+// Failed when the movie was refused or failed, an output could not be created
+// or -w found no rate; warnings leave it Done. Interrupted when the job
+// stopped on the flag: its line says so, and no shortfall or warning is told
+// of a walk that did not end.
+MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::size_t count,
+                       const CommandLine& line, const std::atomic<bool>& interrupted,
+                       ProgressLine& progress) {
     const std::string displayName = DisplayName(moviePath);
-    const std::string folder =
-        line.OutputFolder.empty() ? MovieFolder(moviePath) : line.OutputFolder;
+    JobSettings settings;
+    settings.OutputFolder = line.OutputFolder.empty() ? MovieFolder(moviePath) : line.OutputFolder;
+    settings.Stop = &interrupted;
     progress.Begin(displayName, number, count);
     try {
+        const MovieDescription description = DescriptionOf(moviePath);
+        WavRate wav;
+        if (line.Wav && line.Options.GetSound == 1) {
+            wav = ChooseWavRate(line.Rate, description);
+            settings.WavRate = wav.Rate;
+        }
         JobSummary summary;
         const JobOutcome outcome =
-            ExtractFromMovie(moviePath, line.Options, progress, {folder}, &summary);
+            ExtractFromMovie(moviePath, line.Options, progress, settings, &summary);
         if (outcome == JobOutcome::NotCameraMovie) {
             progress.Clear();
             Report(moviePath, kNotCameraMovieMessage);
-            return false;
+            return MovieResult::Failed;
         }
-        progress.Complete();
+        const bool stopped = outcome == JobOutcome::Stopped;
+        if (!stopped) {
+            progress.Complete();
+        }
         progress.Clear();
-        WriteText(stdout, SummaryLine(displayName, line.Options, summary));
+        WriteText(stdout, SummaryLine(displayName, line.Options, summary, stopped));
+        if (!wav.Problem.empty() && !summary.SoundFile.empty()) {
+            // (No sound file at all is a shortfall of its own.)
+            Report(moviePath, "the sound was written raw, not as a WAV file: " + wav.Problem +
+                                  "; give --rate HZ to write a WAV file.");
+        }
+        if (stopped) {
+            return MovieResult::Interrupted;
+        }
         const long long frames = summary.FramesWalked;
-        for (const std::string& warning : Warnings(summary, frames, DescriptionOf(moviePath))) {
+        for (const std::string& warning : Warnings(summary, frames, description)) {
             Report(moviePath, "warning: " + warning);
         }
         const auto shortfalls = Shortfalls(summary);
         for (const std::string& message : shortfalls) {
             Report(moviePath, message);
         }
-        return shortfalls.empty();
+        return shortfalls.empty() && wav.Problem.empty() ? MovieResult::Done : MovieResult::Failed;
     } catch (const CException&) {
         // A file error names the file itself: the movie, or an output file.
         progress.Clear();
@@ -111,7 +140,7 @@ bool ExtractOne(const std::string& moviePath, std::size_t number, std::size_t co
         progress.Clear();
         ReportFailure(moviePath);
     }
-    return false;
+    return MovieResult::Failed;
 }
 
 int Run(int argc, char** argv) {
@@ -132,6 +161,10 @@ int Run(int argc, char** argv) {
     if (!line.OutputFolder.empty() && KindOfPath(line.OutputFolder) != PathKind::Folder) {
         return UsageError("no such folder: " + line.OutputFolder);
     }
+
+    // From here on an interrupt only raises the flag; the job and the loop
+    // below look at it.
+    const std::atomic<bool>& interrupted = CatchInterrupts();
 
     // Every argument is expanded first, so that the progress line can say
     // which movie of how many it is on; an argument that stands for no movie
@@ -154,8 +187,19 @@ int Run(int argc, char** argv) {
 
     ProgressLine progress(stderr, !line.Quiet && IsTerminal(stderr), TerminalColumns(stderr));
     for (std::size_t i = 0; i < movies.size(); ++i) {
-        if (!ExtractOne(movies[i], i + 1, movies.size(), line, progress)) {
+        if (interrupted.load()) {
+            // Between two movies: no line to mark, so the next one is named.
+            WriteText(stderr, "korvex-cli: interrupted before " + movies[i] + "\n");
+            return kInterrupted;
+        }
+        switch (ExtractOne(movies[i], i + 1, movies.size(), line, interrupted, progress)) {
+        case MovieResult::Done:
+            break;
+        case MovieResult::Failed:
             status = kSomeFailed;
+            break;
+        case MovieResult::Interrupted:
+            return kInterrupted;
         }
     }
     return status;

@@ -99,3 +99,48 @@ TEST(CommandLine, SlashQuestionMarkAsksForHelpOnWindowsOnly) {
         EXPECT_EQ(ParseCommandLine(c.arguments, c.style).Do, c.expected);
     }
 }
+
+TEST(CommandLine, WavAndItsRate) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool wav;
+        std::uint32_t rate;
+    } cases[] = {
+        {{"a.mov"}, false, 0},
+        {{"-w", "a.mov"}, true, 0},
+        {{"a.mov", "--wav"}, true, 0},
+        {{"-sw", "a.mov"}, true, 0},
+        {{"--rate", "8000", "a.mov"}, true, 8000}, // --rate alone asks for a WAV file
+        {{"-w", "--rate=11025", "a.mov"}, true, 11025},
+        {{"--rate", "1", "a.mov"}, true, 1},
+        {{"--rate", "1000000", "a.mov"}, true, 1000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = ParseCommandLine(c.arguments);
+        ASSERT_EQ(line.Do, Action::Extract) << line.Problem;
+        EXPECT_EQ(line.Wav, c.wav);
+        EXPECT_EQ(line.Rate, c.rate);
+        EXPECT_EQ(line.Movies, std::vector<std::string>{"a.mov"});
+    }
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } errors[] = {
+        {{"--rate", "0", "a.mov"}, "--rate: Value 0 not in range 1 to 1000000"},
+        {{"--rate", "1000001", "a.mov"}, "--rate: Value 1000001 not in range 1 to 1000000"},
+        {{"--rate", "4294975296", "a.mov"}, "--rate: Value 4294975296 not in range 1 to 1000000"},
+        {{"--rate", "-8000", "a.mov"}, "--rate: Value -8000 not in range 1 to 1000000"},
+        {{"--rate", "8k", "a.mov"}, "--rate: Value 8k not in range 1 to 1000000"},
+        {{"a.mov", "--rate"}, "--rate: 1 required HZ missing"},
+        {{"--rate", "8000", "--rate=8000", "a.mov"}, "--rate given more than once"},
+        {{"--wav=1", "a.mov"}, "--wav: takes no value"},
+    };
+    for (const auto& c : errors) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.Do, Action::UsageError);
+        EXPECT_EQ(line.Problem, c.problem);
+    }
+}

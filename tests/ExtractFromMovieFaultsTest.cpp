@@ -11,6 +11,7 @@
 #include "framework/FileException.h"
 #include "support/ChildProcess.h"
 #include "support/Clip.h"
+#include "support/ExpectedWavHeader.h"
 #include "support/FileSizeLimit.h"
 #include "support/MovieBuilder.h"
 #include "support/OpenDescriptors.h"
@@ -313,30 +314,6 @@ TEST(ExtractFromMovieFaults, MovieCutShortDuringTheWalkNamesItAndKeepsWhatWasWri
     EXPECT_EQ(message, "An attempt was made to access " + moviePath + " past its end.");
     ExpectPictures(out, clip, 1);
     EXPECT_EQ(ReadFile(out / "b.raw"), clip.SoundOf({0}));
-}
-
-// The header of an 8-bit mono PCM WAV file, field by field.
-Bytes ExpectedWavHeader(std::uint32_t rate, std::uint32_t data) {
-    const auto le = [](std::uint32_t value, int bytes) {
-        Bytes out;
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-        }
-        return out;
-    };
-    return Concat({{'R', 'I', 'F', 'F'},
-                   le(36 + data + data % 2, 4),
-                   {'W', 'A', 'V', 'E'},
-                   {'f', 'm', 't', ' '},
-                   le(16, 4), // the format chunk's size
-                   le(1, 2),  // PCM
-                   le(1, 2),  // mono
-                   le(rate, 4),
-                   le(rate, 4), // samples and bytes a second
-                   le(1, 2),
-                   le(8, 2), // one byte a sample, 8 bits
-                   {'d', 'a', 't', 'a'},
-                   le(data, 4)});
 }
 
 TEST(ExtractFromMovieFaults, WavSoundCountsWhatItHoldsHoweverTheJobEnds) {

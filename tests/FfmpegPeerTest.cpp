@@ -12,6 +12,7 @@ namespace {
 
 const std::string kCli = KORVEX_CLI_PATH;
 const std::string kFfmpeg = FFMPEG_PATH;
+const std::string kFfprobe = FFPROBE_PATH;
 
 struct Layout {
     const char* name;
@@ -19,7 +20,7 @@ struct Layout {
 };
 
 std::vector<Layout> Layouts() {
-    std::vector<Layout> layouts(3);
+    std::vector<Layout> layouts(4);
     layouts[0] = {"camera defaults", {}};
     layouts[0].options.Frames = 5;
     layouts[1] = {"movie atom first, markers behind the media data", {}};
@@ -33,6 +34,11 @@ std::vector<Layout> Layouts() {
     layouts[2].options.FramesPerSecond = 30;
     layouts[2].options.SoundRate = 11025;
     layouts[2].options.V = 1000;
+    // 3 frames at 10 a second: 3307 samples, an odd count that RIFF pads.
+    layouts[3] = {"22050 Hz at 10 frames a second, an odd number of samples", {}};
+    layouts[3].options.Frames = 3;
+    layouts[3].options.FramesPerSecond = 10;
+    layouts[3].options.SoundRate = 22050;
     return layouts;
 }
 
@@ -66,6 +72,49 @@ TEST(FfmpegPeer, TakesOutTheSamePicturesAndSound) {
         const auto sound = ReadFile(ours / "movie.raw");
         EXPECT_EQ(sound, ReadFile(theirs / "s.raw"));
         EXPECT_EQ(sound, movie.Sound());
+    }
+}
+
+// What ffprobe says of the first audio stream of a file: codec, channels and
+// rate, one "key=value" a line.
+std::string AudioStream(const std::string& path) {
+    const ProgramResult probe =
+        RunProgram(kFfprobe, {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                              "stream=codec_name,channels,sample_rate", "-of",
+                              "default=noprint_wrappers=1", path});
+    EXPECT_EQ(probe.ExitCode, 0) << probe.Err;
+    return probe.Out;
+}
+
+TEST(FfmpegPeer, PlaysOurWavFileAsTheMoviesOwnSound) {
+    for (const Layout& layout : Layouts()) {
+        SCOPED_TRACE(layout.name);
+        const TestMovie movie = BuildTestMovie(layout.options);
+        const TempFolder folder;
+        const std::string path = folder / "movie.mov";
+        WriteFile(path, movie.File);
+
+        const ProgramResult korvex = RunProgram(kCli, {"-q", "-sw", path});
+        ASSERT_EQ(korvex.ExitCode, 0) << korvex.Err;
+        const std::string wav = folder / "movie.wav";
+
+        // The movie's sound track and our file, as ffmpeg reads each.
+        const std::string expected =
+            "codec_name=pcm_u8\nsample_rate=" + std::to_string(layout.options.SoundRate) +
+            "\nchannels=1\n";
+        EXPECT_EQ(AudioStream(wav), expected);
+        EXPECT_EQ(AudioStream(path), expected);
+        const ProgramResult decoded =
+            RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", wav, "-map", "0:a", "-f",
+                                 "u8", folder / "ours.u8"});
+        const ProgramResult theirs =
+            RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a", "-f",
+                                 "u8", folder / "theirs.u8"});
+        ASSERT_EQ(decoded.ExitCode, 0) << decoded.Err;
+        ASSERT_EQ(theirs.ExitCode, 0) << theirs.Err;
+        const auto samples = ReadFile(folder / "ours.u8");
+        EXPECT_EQ(samples, ReadFile(folder / "theirs.u8"));
+        EXPECT_EQ(samples, movie.Sound());
     }
 }
 

@@ -3,15 +3,19 @@
 
 #include "KorvexVersion.h"
 #include "support/ChildProcess.h"
+#include "support/ExpectedWavHeader.h"
 #include "support/PictureName.h"
 #include "support/TempFolder.h"
 #include "support/TestMovie.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -26,6 +30,22 @@ std::set<std::string> FilesIn(const std::string& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+// A WAV file of these samples as korvex-cli writes it.
+Bytes WavFile(std::uint32_t rate, const Bytes& samples) {
+    const auto count = static_cast<std::uint32_t>(samples.size());
+    return Concat({ExpectedWavHeader(rate, count), samples, count % 2 != 0 ? Bytes{0} : Bytes{}});
+}
+
+// The file's bytes with the first sample description of its sound track
+// changed: the offset from the "raw " format's first byte, and the new bytes.
+// The movie atom lies behind the media data, whose sound never holds a space.
+Bytes WithSoundDescription(Bytes file, std::size_t offset, const Bytes& bytes) {
+    const std::string format = "raw ";
+    const auto at = std::find_end(file.begin(), file.end(), format.begin(), format.end());
+    std::copy(bytes.begin(), bytes.end(), at + static_cast<std::ptrdiff_t>(offset));
+    return file;
 }
 
 TestMovie SmallMovie(int frames = 3) {
@@ -209,6 +229,7 @@ TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
         {{"--pictures=1", "clip.mov"}, "korvex-cli: --pictures: takes no value"},
         {{"-o", "nowhere", "clip.mov"}, "korvex-cli: no such folder: nowhere"},
         {{"-o", "clip.mov", "clip.mov"}, "korvex-cli: no such folder: clip.mov"},
+        {{"--rate", "0", "clip.mov"}, "korvex-cli: --rate: Value 0 not in range 1 to 1000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -352,6 +373,189 @@ TEST_F(KorvexCli, WarnsOfAMovieCutShortAndTakesItApartAsFarAsItGoes) {
                       std::to_string(held) + "; it was taken apart as far as it goes.\n" +
                       (c.frameWarning.empty() ? "" : folder / "clip.mov" + c.frameWarning));
         EXPECT_EQ(ReadFile(folder / "clip.jpg"), movie.Frames[0]);
+    }
+}
+
+TEST_F(KorvexCli, WritesTheSoundAsAWavFileAtTheRateOfTheMoviesDescription) {
+    // 3 frames at 10 a second: 3307 samples, so a pad byte follows.
+    TestMovieOptions oddSamples;
+    oddSamples.Frames = 3;
+    oddSamples.FramesPerSecond = 10;
+    oddSamples.SoundRate = 11025;
+    oddSamples.MovieAtomFirst = true;
+    const struct {
+        const char* name;
+        TestMovieOptions options;
+        std::vector<std::string> arguments;
+        std::uint32_t rate;
+    } cases[] = {
+        {"the camera's 8000 Hz", {}, {"-w"}, 8000},
+        {"the movie atom first, 11025 Hz, an odd number of samples", oddSamples, {"--wav"}, 11025},
+        {"--rate over the description's, without -w", {}, {"--rate", "22050"}, 22050},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestMovie movie = BuildTestMovie(c.options);
+        const TempFolder folder;
+        WriteFile(folder / "clip.mov", movie.File);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("clip.mov");
+
+        const ProgramResult run = RunProgram(kCli, arguments, {folder.Path().string()});
+
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        const Bytes sound = movie.Sound();
+        EXPECT_EQ(run.Out, "clip.mov\t" + std::to_string(movie.Frames.size()) +
+                               " pictures\tclip.wav\t" + std::to_string(sound.size()) + " bytes\n");
+        EXPECT_EQ(ReadFile(folder / "clip.wav"), WavFile(c.rate, sound));
+        ExpectPictures(folder.Path().string(), "clip", movie);
+        EXPECT_EQ(folder.Names().size(), movie.Frames.size() + 2); // no .raw beside
+
+        // The next run takes the next free name.
+        ASSERT_EQ(RunProgram(kCli, arguments, {folder.Path().string()}).ExitCode, 0);
+        EXPECT_EQ(ReadFile(folder / "clip_1.wav"), ReadFile(folder / "clip.wav"));
+    }
+}
+
+TEST_F(KorvexCli, WithoutARateTheSoundIsWrittenRawAndTheRunFailsUnlessRateIsGiven) {
+    const TestMovie movie = SmallMovie();
+    const Bytes sound = movie.Sound();
+    const std::string moov = "moov";
+    const auto moovType =
+        std::find_end(movie.File.begin(), movie.File.end(), moov.begin(), moov.end());
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string reason;
+    } cases[] = {
+        {"description cut off", Bytes(movie.File.begin(), moovType - 4), // its size first
+         "the movie has no readable sound description"},
+        {"two channels", WithSoundDescription(movie.File, 20, {0, 2}),
+         "the movie's sound has 2 channels, not 1"},
+        {"signed samples", WithSoundDescription(movie.File, 0, {'t', 'w', 'o', 's'}),
+         "the movie's sound is of format 'twos', not 8-bit unsigned 'raw '"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        WriteFile(folder / "clip.mov", c.file);
+
+        const ProgramResult raw = RunProgram(kCli, {"-sw", "clip.mov"}, {folder.Path().string()});
+
+        EXPECT_EQ(raw.ExitCode, 1);
+        EXPECT_EQ(raw.Out,
+                  "clip.mov\t0 pictures\tclip.raw\t" + std::to_string(sound.size()) + " bytes\n");
+        EXPECT_EQ(raw.Err, "clip.mov: the sound was written raw, not as a WAV file: " + c.reason +
+                               "; give --rate HZ to write a WAV file.\n");
+        EXPECT_EQ(folder.Names(), (std::set<std::string>{"clip.mov", "clip.raw"}));
+        EXPECT_EQ(ReadFile(folder / "clip.raw"), sound);
+
+        const ProgramResult wav =
+            RunProgram(kCli, {"-sw", "--rate", "8000", "clip.mov"}, {folder.Path().string()});
+
+        EXPECT_EQ(wav.ExitCode, 0) << wav.Err;
+        EXPECT_EQ(wav.Err, "");
+        EXPECT_EQ(ReadFile(folder / "clip.wav"), WavFile(8000, sound));
+    }
+}
+
+// The number of entries in folder.
+std::size_t EntriesIn(const std::string& folder) {
+    const std::filesystem::directory_iterator entries(folder);
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// Whether the WAV file's header counts any sample yet: it is written with
+// its sizes only when the job ends.
+bool WavHeaderWritten(const std::string& path) {
+    const Bytes bytes = ReadFile(path);
+    return bytes.size() >= 44 && (bytes[40] | bytes[41] | bytes[42] | bytes[43]) != 0;
+}
+
+TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
+    // Long enough that the run cannot end before the signal: its progress
+    // line outgrows what the terminal holds, and the terminal is read only
+    // once the job has stopped.
+    TestMovieOptions options;
+    options.Frames = 3000;
+    const TestMovie movie = BuildTestMovie(options);
+    const TestMovie next = SmallMovie(1);
+    const struct {
+        const char* name;
+        int signal;
+        std::vector<std::string> options;
+        std::string soundFile;
+        bool terminalFull; // the signal comes while a write to it waits
+    } cases[] = {
+        {"SIGINT", SIGINT, {"-w"}, "clip.wav", false},
+        {"SIGTERM", SIGTERM, {}, "clip.raw", false},
+        {"SIGINT while the terminal is full", SIGINT, {"-w"}, "clip.wav", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        WriteFile(folder / "clip.mov", movie.File);
+        WriteFile(folder / "next.mov", next.File);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"clip.mov", "next.mov"});
+        using Clock = std::chrono::steady_clock;
+        const auto pause = std::chrono::milliseconds(1);
+
+        StartedProgram started(kCli, arguments, {folder.Path().string(), true});
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(folder / "clip.jpg") && Clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+        }
+        ASSERT_TRUE(std::filesystem::exists(folder / "clip.jpg")) << "no picture within a minute";
+        if (c.terminalFull) {
+            // Blocked once the folder stops growing for a while.
+            std::size_t seen = 0;
+            for (int still = 0; still < 100 && Clock::now() < deadline; ++still) {
+                const std::size_t now = EntriesIn(folder.Path().string());
+                still = now == seen ? still : 0;
+                seen = now;
+                std::this_thread::sleep_for(pause * 2);
+            }
+        }
+        ASSERT_EQ(::kill(started.Pid(), c.signal), 0);
+        if (c.soundFile == "clip.wav") {
+            // The job ends without waiting for the terminal to be read.
+            const auto stopped = Clock::now() + std::chrono::seconds(20);
+            while (!WavHeaderWritten(folder / "clip.wav") && Clock::now() < stopped) {
+                std::this_thread::sleep_for(pause);
+            }
+            EXPECT_TRUE(WavHeaderWritten(folder / "clip.wav")) << "the job did not stop";
+        }
+        const ProgramResult run = started.Wait();
+
+        EXPECT_EQ(run.ExitCode, 130) << run.Err;
+        // The pictures made are whole frames in order, and no more: the one
+        // in hand was removed, next.mov was not started.
+        std::set<std::string> expected{"clip.mov", "next.mov", c.soundFile};
+        std::size_t pictures = 0;
+        while (std::filesystem::exists(folder / PictureName("clip", pictures))) {
+            expected.insert(PictureName("clip", pictures));
+            ++pictures;
+        }
+        ASSERT_LT(pictures, movie.Frames.size());
+        EXPECT_EQ(folder.Names(), expected);
+        for (std::size_t i = 0; i < pictures; ++i) {
+            EXPECT_EQ(ReadFile(folder / PictureName("clip", i)), movie.Frames[i]) << i;
+        }
+        // The sound of the frames written, in a WAV file whose sizes count it.
+        Bytes sound;
+        for (std::size_t i = 0; i < pictures; ++i) {
+            sound.insert(sound.end(), movie.SoundChunks[i].begin(), movie.SoundChunks[i].end());
+        }
+        EXPECT_EQ(ReadFile(folder / c.soundFile),
+                  c.soundFile == "clip.wav" ? WavFile(8000, sound) : sound);
+        EXPECT_EQ(run.Out, "clip.mov\t" + std::to_string(pictures) +
+                               (pictures == 1 ? " picture\t" : " pictures\t") + c.soundFile + "\t" +
+                               std::to_string(sound.size()) + " bytes\tinterrupted\n");
+        // The progress line never showed the movie done, and was erased.
+        EXPECT_EQ(run.Err.find("100%"), std::string::npos);
+        EXPECT_TRUE(std::regex_search(run.Err, std::regex("\r +\r$"))) << run.Err.substr(0, 200);
     }
 }
 

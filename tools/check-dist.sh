@@ -101,9 +101,9 @@ takes_movie_apart() {
         cmp "$work/expect/sound.raw" "$folder/clip.raw"
 }
 
-# prints_version RUN...: --version prints the project's version.
+# prints_version RUN...: --version prints the program's name and the project's version.
 prints_version() {
-    same "--version" "$version" "$("$@" --version | tr -d '\r')"
+    same "--version" "korvex-cli $version" "$("$@" --version | tr -d '\r')"
 }
 
 check_dist_folder() {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
@@ -112,6 +114,12 @@ std::string RunUnprivileged(const std::function<std::string()>& body) {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const ProgramOptions& options) {
+    return StartedProgram(program, arguments, options).Wait();
+}
+
+StartedProgram::StartedProgram(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               const ProgramOptions& options) {
     std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -120,52 +128,75 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     }
     argv.push_back(nullptr);
 
-    std::FILE* out = CheckedTempFile();
-    std::FILE* err = options.StderrIsTerminal ? nullptr : CheckedTempFile();
-    int terminal = -1;
+    m_out = CheckedTempFile();
+    m_err = options.StderrIsTerminal ? nullptr : CheckedTempFile();
     int terminalSide = -1;
     if (options.StderrIsTerminal) {
-        terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+        m_terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_terminal < 0 || ::grantpt(m_terminal) != 0 || ::unlockpt(m_terminal) != 0) {
             throw std::runtime_error("no pseudo-terminal");
         }
-        terminalSide = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+        terminalSide = ::open(::ptsname(m_terminal), O_RDWR | O_NOCTTY);
         if (terminalSide < 0) {
             throw std::runtime_error("cannot open the pseudo-terminal");
         }
     }
     const int nothing = ::open("/dev/null", O_RDONLY);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    m_pid = ::fork();
+    if (m_pid == 0) {
         // Only async-signal-safe calls between fork and exec.
         if (!options.WorkingFolder.empty() && ::chdir(options.WorkingFolder.c_str()) != 0) {
             ::_exit(127);
         }
         ::dup2(nothing, 0);
-        ::dup2(::fileno(out), 1);
-        ::dup2(options.StderrIsTerminal ? terminalSide : ::fileno(err), 2);
+        ::dup2(::fileno(m_out), 1);
+        ::dup2(options.StderrIsTerminal ? terminalSide : ::fileno(m_err), 2);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(nothing);
-    if (child < 0) {
+    if (terminalSide >= 0) {
+        ::close(terminalSide); // so that reading ends when the child's side closes
+    }
+    if (m_pid < 0) {
         throw std::runtime_error("fork failed");
     }
+}
 
+StartedProgram::~StartedProgram() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (m_terminal >= 0) {
+        ::close(m_terminal);
+    }
+    for (std::FILE* file : {m_out, m_err}) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+}
+
+ProgramResult StartedProgram::Wait() {
     ProgramResult result;
-    if (options.StderrIsTerminal) {
-        ::close(terminalSide); // so that reading ends when the child's side closes
-        result.Err = ReadAll(terminal);
-        ::close(terminal);
+    if (m_terminal >= 0) {
+        result.Err = ReadAll(m_terminal);
+        ::close(m_terminal);
+        m_terminal = -1;
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
+    m_pid = -1;
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Out = Rewound(out);
-    if (err != nullptr) {
-        result.Err = Rewound(err);
+    result.Out = Rewound(m_out);
+    m_out = nullptr;
+    if (m_err != nullptr) {
+        result.Err = Rewound(m_err);
+        m_err = nullptr;
     }
     return result;
 }

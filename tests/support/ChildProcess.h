@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,3 +31,28 @@ struct ProgramResult {
 // POSIX only.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
+
+// A program started as RunProgram starts it, left running for the caller to
+// watch or signal. Its terminal (StderrIsTerminal) is read only by Wait, so
+// a program that writes more than the terminal holds waits for it. A program
+// not waited for is killed when the object goes. POSIX only.
+class StartedProgram {
+  public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const ProgramOptions& options = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    int Pid() const { return m_pid; }
+
+    // Reads the terminal to its end, waits for the program to end and
+    // collects what it wrote. Once only.
+    ProgramResult Wait();
+
+  private:
+    int m_pid = -1;
+    std::FILE* m_out = nullptr;
+    std::FILE* m_err = nullptr; // nullptr when stderr is the terminal
+    int m_terminal = -1;        // the terminal's reading side, or -1
+};
