@@ -107,6 +107,30 @@ int CheckExisting(int fd, bool forWriting) {
     return 0;
 }
 
+// Reads until count bytes are in or the file ends, one system call a
+// readSome(to, size, doneSoFar), and retries what a signal cut short. The
+// bytes read, or -1 with errno set.
+template <typename ReadSome>
+ssize_t ReadUntilEnd(void* buffer, std::size_t count, ReadSome readSome) {
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
+        const ssize_t got = readSome(at + done, chunk, done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 } // namespace
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
@@ -156,47 +180,30 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
 }
 
 std::size_t CFile::Read(void* buffer, std::size_t count) {
-    auto* at = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
-        const ssize_t got = ::read(Fd(m_handle), at + done, chunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowLastError();
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
+    const int fd = Fd(m_handle);
+    const ssize_t done = ReadUntilEnd(buffer, count, [fd](char* to, std::size_t size, std::size_t) {
+        return ::read(fd, to, size);
+    });
+    if (done < 0) {
+        ThrowLastError();
     }
-    return done;
+    return static_cast<std::size_t>(done);
 }
 
 std::size_t CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
-    auto* at = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::uint64_t from = offset + done;
-        if (from > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
-            break; // beyond any file's end
-        }
-        const std::size_t chunk = std::min<std::size_t>(count - done, SSIZE_MAX);
-        const ssize_t got = ::pread(Fd(m_handle), at + done, chunk, static_cast<off_t>(from));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
+    const int fd = Fd(m_handle);
+    const ssize_t done =
+        ReadUntilEnd(buffer, count, [fd, offset](char* to, std::size_t size, std::size_t sofar) {
+            const std::uint64_t from = offset + sofar;
+            if (from > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+                return ssize_t{0}; // beyond any file's end
             }
-            ThrowLastError();
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
+            return ::pread(fd, to, size, static_cast<off_t>(from));
+        });
+    if (done < 0) {
+        ThrowLastError();
     }
-    return done;
+    return static_cast<std::size_t>(done);
 }
 
 void CFile::Write(const void* buffer, std::size_t count) {

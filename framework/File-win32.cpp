@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include <windows.h>
@@ -112,6 +113,30 @@ DWORD Claim(HANDLE handle, bool forWriting) {
     return ERROR_SUCCESS;
 }
 
+// Reads until count bytes are in or the file ends, one ReadFile a
+// readSome(to, size, doneSoFar, got). The bytes read, or nothing when a read
+// failed, GetLastError() telling why.
+template <typename ReadSome>
+std::optional<std::size_t> ReadUntilEnd(void* buffer, std::size_t count, ReadSome readSome) {
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
+        DWORD got = 0;
+        if (!readSome(at + done, chunk, done, got)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
 } // namespace
 
 CFileException::Cause FileErrorCause(unsigned long code, const std::string& path) {
@@ -165,23 +190,15 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
 }
 
 std::size_t CFile::Read(void* buffer, std::size_t count) {
-    auto* at = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
-        DWORD got = 0;
-        if (!ReadFile(Native(m_handle), at + done, chunk, &got, nullptr)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) {
-                break;
-            }
-            ThrowLastError();
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
+    const HANDLE handle = Native(m_handle);
+    const auto done =
+        ReadUntilEnd(buffer, count, [handle](char* to, DWORD size, std::size_t, DWORD& got) {
+            return ReadFile(handle, to, size, &got, nullptr);
+        });
+    if (!done) {
+        ThrowLastError();
     }
-    return done;
+    return *done;
 }
 
 std::size_t CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
@@ -195,30 +212,23 @@ std::size_t CFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
     if (!SetFilePointerEx(keep.Handle, LARGE_INTEGER{}, &keep.Position, FILE_CURRENT)) {
         throw CFileException(CFileException::badSeek, m_path);
     }
-    auto* at = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::uint64_t from = offset + done;
-        if (from > static_cast<std::uint64_t>(INT64_MAX)) {
-            break; // beyond any file's end
-        }
-        const auto chunk = static_cast<DWORD>(std::min(count - done, kChunk));
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(from);
-        where.OffsetHigh = static_cast<DWORD>(from >> 32);
-        DWORD got = 0;
-        if (!ReadFile(keep.Handle, at + done, chunk, &got, &where)) {
-            if (GetLastError() == ERROR_HANDLE_EOF) {
-                break;
+    const HANDLE handle = keep.Handle;
+    const auto done = ReadUntilEnd(
+        buffer, count, [handle, offset](char* to, DWORD size, std::size_t sofar, DWORD& got) {
+            const std::uint64_t from = offset + sofar;
+            if (from > static_cast<std::uint64_t>(INT64_MAX)) {
+                got = 0; // beyond any file's end
+                return TRUE;
             }
-            ThrowLastError();
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
+            OVERLAPPED where{};
+            where.Offset = static_cast<DWORD>(from);
+            where.OffsetHigh = static_cast<DWORD>(from >> 32);
+            return ReadFile(handle, to, size, &got, &where);
+        });
+    if (!done) {
+        ThrowLastError();
     }
-    return done;
+    return *done;
 }
 
 void CFile::Write(const void* buffer, std::size_t count) {
