@@ -15,16 +15,6 @@
 
 namespace {
 
-// Counts an output that could not be created; the first one's reason stays.
-void CountNotCreated(CreationFailures& failures, std::int64_t CreationFailures::*kind,
-                     const std::string& folder, const CFileException& error) {
-    if (!failures.Any()) {
-        failures.Folder = folder;
-        failures.Reason = error.GetErrorMessage();
-    }
-    ++(failures.*kind);
-}
-
 bool StopRaised(const JobSettings& settings) {
     return settings.Stop != nullptr && settings.Stop->load();
 }
@@ -72,7 +62,8 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
         OutputNamer soundNamer(folder, baseName, wav ? ".wav" : ".raw");
         CFileException error;
         if (auto created = soundNamer.CreateNext(CFile::Hold::WhileOpen, &error); !created) {
-            CountNotCreated(done.NotCreated, &CreationFailures::SoundFiles, folder, error);
+            done.NotCreated.Add(
+                {.SoundFiles = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
         } else {
             done.SoundFile = std::move(created->Name);
             if (wav) {
@@ -97,6 +88,7 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     }
 
     JobOutcome outcome = JobOutcome::Completed;
+    CFileException error; // why a picture could not be created
     while (splitter.HasMore()) {
         if (StopRaised(settings)) {
             outcome = JobOutcome::Stopped;
@@ -111,9 +103,9 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
         if (getPictures) {
             TellOfFreedNames(pictureNamer, *watch);
             // Written and closed at once: no lock is worth a call.
-            CFileException error;
             if (auto created = pictureNamer.CreateNext(CFile::Hold::Briefly, &error); !created) {
-                CountNotCreated(done.NotCreated, &CreationFailures::Pictures, folder, error);
+                done.NotCreated.Add(
+                    {.Pictures = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
             } else {
                 if (!payload.WriteRange(created->File, ranges->Picture, settings.Stop)) {
                     // Made by this job and cut short: nobody else's file goes.

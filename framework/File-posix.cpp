@@ -166,8 +166,11 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         const int code = errno;
+        if (code == EEXIST) {
+            return CreateResult::NameTaken;
+        }
         Report(error, code, path);
-        return code == EEXIST ? CreateResult::NameTaken : CreateResult::Failed;
+        return CreateResult::Failed;
     }
     if (const int failure = hold == Hold::WhileOpen ? Lock(fd) : 0; failure != 0) {
         ::close(fd);

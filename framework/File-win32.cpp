@@ -172,7 +172,6 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        Report(error, code, path);
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
             return CreateResult::NameTaken;
         }
@@ -182,6 +181,7 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
             GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return CreateResult::NameTaken;
         }
+        Report(error, code, path);
         return CreateResult::Failed;
     }
     m_handle = reinterpret_cast<std::intptr_t>(handle);

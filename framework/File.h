@@ -46,7 +46,9 @@ class CFile {
 
     // Makes a new file for writing. Nothing that exists under path is ever
     // opened, replaced, truncated or followed (a link counts as taken):
-    // NameTaken when anything is there, Failed for any other refusal.
+    // NameTaken when anything is there, Failed for any other refusal, whose
+    // cause and path fill *error when given (a taken name is no failure and
+    // costs nothing more).
     CreateResult CreateNew(const std::string& path, CFileException* error = nullptr,
                            Hold hold = Hold::WhileOpen);
 
