@@ -2,6 +2,8 @@
 
 #include "cli/Console.h"
 
+#include <utility>
+
 namespace {
 
 bool IsContinuationByte(char c) {
@@ -39,8 +41,12 @@ std::string KeepTail(const std::string& text, std::size_t columns) {
 
 } // namespace
 
-ProgressLine::ProgressLine(std::FILE* stream, bool visible, int columns)
-    : m_stream(stream), m_visible(visible), m_columns(columns) {}
+ProgressLine::ProgressLine(std::FILE* stream, bool visible, int columns, Clock clock)
+    : m_stream(stream), m_visible(visible), m_columns(columns), m_clock(std::move(clock)) {
+    if (!m_clock) {
+        m_clock = [] { return std::chrono::steady_clock::now(); };
+    }
+}
 
 void ProgressLine::Begin(const std::string& displayName, std::size_t number, std::size_t count) {
     m_displayName = displayName;
@@ -53,6 +59,15 @@ void ProgressLine::ReportPass(int percent, const std::string&) {
     // The status text is the dialog's two-line English and Russian message;
     // a terminal line is better served by its parts.
     ++m_passes;
+    if (!m_visible) {
+        return;
+    }
+    // The first pass always shows the movie; later ones wait their turn.
+    const auto now = m_clock();
+    if (m_passes > 1 && now - m_lastDraw < kRedrawInterval) {
+        return;
+    }
+    m_lastDraw = now;
     Show(percent);
 }
 

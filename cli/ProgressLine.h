@@ -2,20 +2,28 @@
 
 #include "engine/JobReporter.h"
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // The job's reporter for the command line: one line on a terminal, redrawn in
-// place at every pass with, in a batch of several movies, which movie of how
-// many, then the movie's display name, the percent and the frames found so
-// far:
+// place with, in a batch of several movies, which movie of how many, then the
+// movie's display name, the percent and the frames found so far:
 //   [2/5] clip.mov  45%  12 frames
-// It counts the passes whether it draws or not.
+// It is drawn at a movie's first pass and by Complete, and in between at
+// most once every kRedrawInterval: a redraw a frame costs a terminal (and a
+// connection to it) more than the frame itself. It counts the passes whether
+// it draws or not.
 class ProgressLine : public JobReporter {
   public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kRedrawInterval{100};
+
     // Draws on stream only when visible; a line never takes more than
-    // columns - 1 columns, so that it cannot wrap.
-    ProgressLine(std::FILE* stream, bool visible, int columns);
+    // columns - 1 columns, so that it cannot wrap. clock tells the time for
+    // the pace of redraws (the steady clock when empty).
+    ProgressLine(std::FILE* stream, bool visible, int columns, Clock clock = {});
 
     // Starts the count for the next movie, the number-th (from 1) of count.
     void Begin(const std::string& displayName, std::size_t number = 1, std::size_t count = 1);
@@ -42,6 +50,8 @@ class ProgressLine : public JobReporter {
     int m_columns;
     std::string m_displayName;
     std::string m_position; // "[2/5] " in a batch, else empty
+    Clock m_clock;
     long long m_passes = 0;
     std::size_t m_shownColumns = 0; // of the line now on screen
+    std::chrono::steady_clock::time_point m_lastDraw{};
 };

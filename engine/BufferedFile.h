@@ -11,8 +11,10 @@
 
 class PayloadWindow;
 
-// Bytes gathered for this many before they go to the file in one write.
-constexpr std::size_t kAppendBufferSize = std::size_t{256} << 10;
+// Bytes gathered for this many before they go to the file in one write: a
+// write every hundred frames or so of a camera movie's sound, in a buffer
+// that stays in the processor's cache beside the payload's window.
+constexpr std::size_t kAppendBufferSize = std::size_t{64} << 10;
 
 // An output file held open for a whole job and appended to through a buffer,
 // so that many small appends cost one write call.

@@ -18,17 +18,8 @@ std::string OutputNamer::NameFor(std::int64_t number) const {
     return JoinPath(m_folder, name);
 }
 
-void OutputNamer::SetRemembering(bool on) {
-    m_remembering = on;
-    if (!on) {
-        Forget();
-    }
-}
-
 void OutputNamer::Learn(std::int64_t number) {
-    if (m_remembering) {
-        m_taken.Add(number);
-    }
+    m_taken.Add(number);
 }
 
 std::optional<OutputNamer::Created> OutputNamer::CreateNext(CFile::Hold hold,
@@ -60,8 +51,7 @@ std::optional<OutputNamer::Created> OutputNamer::CreateNext(CFile::Hold hold,
 }
 
 void TellOfFreedNames(OutputNamer& namer, FolderWatch& watch) {
-    if (namer.RemembersAny() && watch.NamesMayHaveBeenFreed()) {
+    if (namer.RemembersAny() && watch.IsActive() && watch.NamesMayHaveBeenFreed()) {
         namer.Forget();
     }
-    namer.SetRemembering(watch.IsActive());
 }

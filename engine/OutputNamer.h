@@ -16,11 +16,19 @@
 // A name is taken while anything exists under it; creation is exclusive, so
 // no existing file is ever opened, truncated or written through.
 //
-// A name seen taken can only become free by a removal or a rename. While its
-// owner watches the folder for those, it lets the namer remember the names
-// seen taken and skip them (n uses then cost O(n) file-system calls instead
-// of O(n^2), with the same names) and tells it to forget when one may have
-// been freed (TellOfFreedNames). Otherwise every candidate is tried.
+// A name seen taken can only become free by a removal or a rename, so the
+// namer remembers every name it has seen taken and never asks the file
+// system about it again: n uses cost O(n) file-system calls, not O(n^2).
+// Where its owner watches the folder, the namer forgets them when one may
+// have been freed (TellOfFreedNames), and a freed name is taken again.
+// Where the folder cannot be watched (network shares, FUSE, platforms
+// without a watch, KORVEX_FOLDER_WATCH=off), a name freed by another program
+// while the namer lives is not taken again: the names then run on past it,
+// as they would have if it had never been freed. The folder's modification
+// time cannot stand in for a watch: the namer's own creations change it at
+// every use, its clock ticks coarser than two calls apart, and a network
+// share's attribute cache may show it seconds late; trusting it would cost a
+// call a use and still miss removals.
 class OutputNamer {
   public:
     struct Created {
@@ -37,10 +45,6 @@ class OutputNamer {
     std::optional<Created> CreateNext(CFile::Hold hold = CFile::Hold::WhileOpen,
                                       CFileException* error = nullptr);
 
-    // Whether names seen taken may be remembered: only while the caller
-    // learns of every removal and rename in the folder. Off at first;
-    // turning it off forgets.
-    void SetRemembering(bool on);
     // A name may have been freed: forget every name seen taken.
     void Forget() { m_taken.Clear(); }
     // Whether there is anything that a freed name would make wrong.
@@ -55,12 +59,12 @@ class OutputNamer {
     std::string m_baseName;
     std::string m_extension;
     std::int64_t m_suffix = 0;
-    bool m_remembering = false;
     TakenNames m_taken;
 };
 
-// Before each use of a namer whose folder is watched: lets it remember while
-// the watch is active, and makes it forget when a name may have been freed.
-// Asks the watch only when the namer remembers something that a freed name
-// would make wrong, so a namer that knows nothing costs no call.
+// Before each use of a namer whose folder is watched: makes it forget when a
+// name may have been freed (once more when the watch breaks; after that it
+// remembers as an unwatched namer does). Asks the watch only when it is
+// active and the namer remembers something that a freed name would make
+// wrong, so a namer that knows nothing costs no call.
 void TellOfFreedNames(OutputNamer& namer, FolderWatch& watch);

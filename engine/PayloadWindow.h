@@ -14,8 +14,12 @@ class CFile;
 // The bytes of a window that holds the whole marker (or the payload's end).
 constexpr std::size_t kSmallestPayloadWindow = 3;
 // What the job reads the movie through: memory stays the same whatever the
-// movie's size, and a read call brings several frames.
-constexpr std::size_t kPayloadWindowSize = std::size_t{4} << 20;
+// movie's size. Small enough to stay in the processor's cache between the
+// read that brings the bytes in and the writes that take a picture and its
+// sound out of it (a larger window is copied out of memory that has left the
+// cache), large enough that a read brings a few frames (chosen by the sweep
+// in bench/ExtractBenchmark.cpp; docs/PERFORMANCE.md).
+constexpr std::size_t kPayloadWindowSize = std::size_t{256} << 10;
 
 // A movie's media payload read through a buffer of fixed size, moved forward
 // as the walk asks for bytes. Positions count from the payload's start.

@@ -176,9 +176,16 @@ TEST_F(ExtractFromMovieTest, NamesFreedDuringTheRun) {
         }
     };
     ASSERT_EQ(Run(kPicturesOnly), JobOutcome::Completed);
-    EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b_1.jpg", "b_2.jpg"}));
-    EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.Frames[2]);
-    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.Frames[3]);
+    if (FreedNamesAreTakenAgain()) {
+        EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b_1.jpg", "b_2.jpg"}));
+        EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.Frames[2]);
+        EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.Frames[3]);
+    } else {
+        // Unwatched, the freed names stay behind the pictures' names.
+        EXPECT_EQ(folder.Names(), (std::set<std::string>{"b.mov", "b_2.jpg", "b_3.jpg"}));
+        EXPECT_EQ(ReadFile(folder / "b_2.jpg"), movie.Frames[2]);
+        EXPECT_EQ(ReadFile(folder / "b_3.jpg"), movie.Frames[3]);
+    }
 }
 
 TEST_F(ExtractFromMovieTest, ExistingFilesAndLinksAreNeverTouched) {

@@ -100,8 +100,11 @@ TEST(OutputNamer, NamesFreedBetweenUsesAreFoundAgain) {
             WriteFile(folder / "b_3.jpg", {});
         }
     });
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg", "b_4.jpg"}));
+    EXPECT_EQ(names, FreedNamesAreTakenAgain()
+                         ? (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg",
+                                                     "b_4.jpg"})
+                         : (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_4.jpg",
+                                                     "b_5.jpg"}));
 }
 
 TEST(OutputNamer, RenamedAwayNamesAreFree) {
@@ -114,7 +117,8 @@ TEST(OutputNamer, RenamedAwayNamesAreFree) {
             fs::rename(folder / "b_1.jpg", folder / "kept.jpg");
         }
     });
-    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg",
+                                               FreedNamesAreTakenAgain() ? "b_1.jpg" : "b_3.jpg"}));
 }
 
 #ifdef __linux__
@@ -132,7 +136,8 @@ TEST(OutputNamer, ForgetsWhatItKnowsWhenTheWatchLosesEvents) {
             fs::remove(folder / "b_1.jpg"); // its event is lost to the overflow
         }
     });
-    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg",
+                                               FreedNamesAreTakenAgain() ? "b_1.jpg" : "b_3.jpg"}));
 }
 #endif
 
@@ -188,8 +193,11 @@ TEST(OutputNamer, AnotherProcessRemovesAndCreatesNames) {
         });
         ASSERT_EQ(done, "ok");
     });
-    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg", "b_3.jpg",
-                                               "b_2.jpg"}));
+    EXPECT_EQ(names, FreedNamesAreTakenAgain()
+                         ? (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg",
+                                                     "b_3.jpg", "b_2.jpg"})
+                         : (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_3.jpg",
+                                                     "b_5.jpg", "b_6.jpg"}));
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +26,16 @@ class Written {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> m_file;
 };
 
+// A clock that moves on by step at every look, so that the pace of redraws
+// is checked without waiting.
+ProgressLine::Clock Ticking(std::chrono::milliseconds step) {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [now, step] { return *now += step; };
+}
+
+// Enough for every pass to be drawn.
+const auto kSlow = std::chrono::seconds(1);
+
 TEST(ProgressLine, FitsTheTerminalAndBlanksWhatALongerLineLeft) {
     const struct {
         std::string name;
@@ -45,14 +56,14 @@ TEST(ProgressLine, FitsTheTerminalAndBlanksWhatALongerLineLeft) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Written out;
-        ProgressLine line(out.Stream(), true, c.columns);
+        ProgressLine line(out.Stream(), true, c.columns, Ticking(kSlow));
         line.Begin(c.name, c.number, c.count);
         line.ReportPass(0, "status");
         EXPECT_EQ(out.Text(), c.firstDraw);
     }
 
     const Written out;
-    ProgressLine line(out.Stream(), true, 80);
+    ProgressLine line(out.Stream(), true, 80, Ticking(kSlow));
     line.Begin("a.mov");
     for (int pass = 0; pass < 10; ++pass) {
         line.ReportPass(pass * 10, "status");
@@ -68,7 +79,7 @@ TEST(ProgressLine, FitsTheTerminalAndBlanksWhatALongerLineLeft) {
 
 TEST(ProgressLine, CountsTheFramesFoundAndEndsAtAHundredPercent) {
     const Written out;
-    ProgressLine line(out.Stream(), true, 80);
+    ProgressLine line(out.Stream(), true, 80, Ticking(kSlow));
     line.Begin("clip.mov");
     // The job reports before each pass: three frames and the pass that finds none.
     for (const int percent : {0, 30, 60, 99}) {
@@ -78,6 +89,24 @@ TEST(ProgressLine, CountsTheFramesFoundAndEndsAtAHundredPercent) {
     EXPECT_EQ(out.Text(),
               "\rclip.mov  0%  0 frames\rclip.mov  30%  1 frame\rclip.mov  60%  2 frames"
               "\rclip.mov  99%  3 frames\rclip.mov  100%  3 frames");
+}
+
+TEST(ProgressLine, RedrawsAtMostTenTimesASecondButAlwaysAtTheStartAndTheEnd) {
+    const Written out;
+    // 30 ms a pass: passes 1, 5, 9 are drawn (at 30, 150 and 270 ms), then
+    // the end, though it comes only 30 ms after the last redraw.
+    ProgressLine line(out.Stream(), true, 80, Ticking(std::chrono::milliseconds(30)));
+    line.Begin("clip.mov");
+    for (int pass = 0; pass < 10; ++pass) {
+        line.ReportPass(pass * 10, "status");
+    }
+    line.Complete();
+    line.Begin("next.mov"); // a new movie is drawn at once
+    line.ReportPass(0, "status");
+    line.ReportPass(50, "status");
+    EXPECT_EQ(out.Text(), "\rclip.mov  0%  0 frames\rclip.mov  40%  4 frames"
+                          "\rclip.mov  80%  8 frames\rclip.mov  100%  9 frames"
+                          "\rnext.mov  0%  0 frames  ");
 }
 
 // How many frames a movie had reaches the user through the job's summary

@@ -12,3 +12,10 @@ inline bool RemovalsReachTheWatchLate() {
     return false;
 #endif
 }
+
+// Whether a name freed during a run is taken again: only where the folder is
+// watched. Without a watch the namer asks about each name once, so the names
+// run on past one freed behind them.
+inline bool FreedNamesAreTakenAgain() {
+    return !FolderWatch::DisabledByEnvironment();
+}
