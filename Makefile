@@ -109,8 +109,11 @@ icon: deps
 	cmake --build --preset native --target korvex-make-icon
 	./build/native/tools/korvex-make-icon res/Korvex.ico
 
+# Repetitions taken in a random order, so that the machine's slow moments
+# fall on every case alike; the medians are the figures to read.
 bench: build
-	./build/$(PRESET)/bench/korvex-bench
+	./build/$(PRESET)/bench/korvex-bench --benchmark_repetitions=7 \
+		--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 # GNU time measures the peak memory, gnuplot draws the chart, strace counts
 # the system calls.

@@ -114,6 +114,6 @@ void WindowSizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_Extract)
     ->Apply(WindowSizes)
     ->ArgNames({"movie", "window_KiB"})
-    ->Iterations(3)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
