@@ -6,11 +6,17 @@
 
 #include <windows.h>
 
-// One overlapped ReadDirectoryChangesW read is kept pending; each poll looks
-// at it without waiting and starts the next one.
+// One overlapped ReadDirectoryChangesW read at a time. Every creation in the
+// folder (the job's own pictures too) ends a pending read, and each read
+// costs a system call and its completion a wake-up (under Wine, a round trip
+// to its server and a signal). So a read that has ended is started again
+// only kRest after the previous start: in between, the system keeps the
+// folder's changes for the handle and hands them all to the next read.
 struct FolderWatch::Pending {
     OVERLAPPED overlapped{};
-    alignas(DWORD) unsigned char buffer[16 * 1024];
+    bool reading = false;
+    ULONGLONG started = 0; // GetTickCount64 at the last start
+    alignas(DWORD) unsigned char buffer[64 * 1024];
 };
 
 namespace {
@@ -23,10 +29,15 @@ HANDLE Native(std::intptr_t handle) {
 // report creations too, which are told apart by the action below.
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
 
-bool StartRead(HANDLE folder, OVERLAPPED& overlapped, void* buffer, DWORD size) {
-    ResetEvent(overlapped.hEvent);
-    return ReadDirectoryChangesW(folder, buffer, size, FALSE, kFilter, nullptr, &overlapped,
-                                 nullptr) != 0;
+// A removal may reach the namer this much later than without the rest.
+constexpr ULONGLONG kRest = 20; // milliseconds
+
+bool StartRead(HANDLE folder, FolderWatch::Pending& pending) {
+    ResetEvent(pending.overlapped.hEvent);
+    pending.started = GetTickCount64();
+    pending.reading = ReadDirectoryChangesW(folder, pending.buffer, sizeof pending.buffer, FALSE,
+                                            kFilter, nullptr, &pending.overlapped, nullptr) != 0;
+    return pending.reading;
 }
 
 } // namespace
@@ -49,8 +60,7 @@ FolderWatch::FolderWatch(const std::string& folder) {
         return;
     }
     m_pending->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_pending->overlapped.hEvent == nullptr ||
-        !StartRead(handle, m_pending->overlapped, m_pending->buffer, sizeof m_pending->buffer)) {
+    if (m_pending->overlapped.hEvent == nullptr || !StartRead(handle, *m_pending)) {
         Stop();
     }
 }
@@ -62,7 +72,7 @@ FolderWatch::~FolderWatch() {
 void FolderWatch::Stop() {
     if (m_handle != kNone) {
         const HANDLE handle = Native(m_handle);
-        if (m_pending != nullptr && m_pending->overlapped.hEvent != nullptr) {
+        if (m_pending != nullptr && m_pending->reading) {
             // The read must be over before its buffer goes.
             CancelIoEx(handle, &m_pending->overlapped);
             DWORD ignored = 0;
@@ -86,15 +96,16 @@ bool FolderWatch::NamesMayHaveBeenFreed() {
     }
     const HANDLE handle = Native(m_handle);
     bool freed = false;
-    for (;;) {
+    if (m_pending->reading) {
         DWORD size = 0;
         if (!GetOverlappedResult(handle, &m_pending->overlapped, &size, FALSE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE) {
-                return freed;
+                return false;
             }
             Stop(); // the folder went or the watch broke
             return true;
         }
+        m_pending->reading = false;
         if (size == 0) {
             freed = true; // the system's buffer overflowed: changes were lost
         }
@@ -110,10 +121,11 @@ bool FolderWatch::NamesMayHaveBeenFreed() {
             }
             at += info->NextEntryOffset;
         }
-        if (!StartRead(handle, m_pending->overlapped, m_pending->buffer,
-                       sizeof m_pending->buffer)) {
-            Stop();
-            return true;
-        }
     }
+    if (!m_pending->reading && GetTickCount64() - m_pending->started >= kRest &&
+        !StartRead(handle, *m_pending)) {
+        Stop();
+        return true;
+    }
+    return freed;
 }

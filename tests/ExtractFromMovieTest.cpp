@@ -82,7 +82,8 @@ TEST_F(ExtractFromMovieTest, TellsThePayloadHeldAndThePayloadClaimed) {
         std::int64_t pictures;
     } cases[] = {
         {"whole", payload.size(), 3},
-        {"cut inside the second frame", movie.Frames[0].size() + movie.SoundChunks[0].size() + 4, 1},
+        {"cut inside the second frame", movie.Frames[0].size() + movie.SoundChunks[0].size() + 4,
+         1},
         {"cut behind the header", 0, 0},
     };
     for (const auto& c : cases) {

@@ -100,11 +100,11 @@ TEST(OutputNamer, NamesFreedBetweenUsesAreFoundAgain) {
             WriteFile(folder / "b_3.jpg", {});
         }
     });
-    EXPECT_EQ(names, FreedNamesAreTakenAgain()
-                         ? (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg",
-                                                     "b_4.jpg"})
-                         : (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_4.jpg",
-                                                     "b_5.jpg"}));
+    EXPECT_EQ(
+        names,
+        FreedNamesAreTakenAgain()
+            ? (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg", "b_4.jpg"})
+            : (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_4.jpg", "b_5.jpg"}));
 }
 
 TEST(OutputNamer, RenamedAwayNamesAreFree) {
