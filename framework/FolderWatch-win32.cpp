@@ -97,6 +97,11 @@ bool FolderWatch::NamesMayHaveBeenFreed() {
     const HANDLE handle = Native(m_handle);
     bool freed = false;
     if (m_pending->reading) {
+        // Looked at in memory first: GetOverlappedResult asks the system
+        // (under Wine, a round trip to its server) even when nothing came.
+        if (!HasOverlappedIoCompleted(&m_pending->overlapped)) {
+            return false;
+        }
         DWORD size = 0;
         if (!GetOverlappedResult(handle, &m_pending->overlapped, &size, FALSE)) {
             if (GetLastError() == ERROR_IO_INCOMPLETE) {
