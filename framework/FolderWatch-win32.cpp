@@ -30,7 +30,7 @@ HANDLE Native(std::intptr_t handle) {
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
 
 // A removal may reach the namer this much later than without the rest.
-constexpr ULONGLONG kRest = 20; // milliseconds
+constexpr ULONGLONG kRest = 100; // milliseconds
 
 bool StartRead(HANDLE folder, FolderWatch::Pending& pending) {
     ResetEvent(pending.overlapped.hEvent);

@@ -8,7 +8,7 @@
 // or the watch lost track. Creations never count: a new entry only takes a name.
 //
 // On Windows a removal is told some milliseconds after it returned, and up
-// to 20 ms more when the watch rests between reads of the folder's changes.
+// to 100 ms more when the watch rests between reads of the folder's changes.
 //
 // Where the platform or the file system gives no reliable watch (or the
 // environment sets KORVEX_FOLDER_WATCH=off), IsActive() is false and callers

@@ -367,10 +367,10 @@ TEST(ExtractFromMovieFaults, WavSoundCountsWhatItHoldsHoweverTheJobEnds) {
 }
 
 TEST(ExtractFromMovieFaults, StopKeepsWholePicturesAndRemovesTheOneInHand) {
-    // The stop comes during pass 2's report. A picture held by the window is
-    // written whole before the job looks again; one copied from the movie
-    // piece by piece (frames of 3 MiB through a window of 64 KiB) is cut
-    // short and removed.
+    // The stop comes during pass 2's report. A picture held by the window (3
+    // MiB frames in a window of 4 MiB) is written whole before the job looks
+    // again; one copied from the movie piece by piece (through a window of
+    // 64 KiB) is cut short and removed.
     const Clip clip = MakeClip(3, 3 << 20, 8);
     TempFolder movies;
     const std::string moviePath = movies / "b.mov";
@@ -381,7 +381,7 @@ TEST(ExtractFromMovieFaults, StopKeepsWholePicturesAndRemovesTheOneInHand) {
         std::size_t pictures;
         Bytes sound;
     } cases[] = {
-        {kPayloadWindowSize, 2, clip.SoundOf({0, 1})},
+        {std::size_t{4} << 20, 2, clip.SoundOf({0, 1})},
         {64 << 10, 1, clip.SoundOf({0})},
     };
     for (const auto& c : cases) {

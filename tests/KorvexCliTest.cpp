@@ -474,9 +474,8 @@ bool WavHeaderWritten(const std::string& path) {
 }
 
 TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
-    // Long enough that the run cannot end before the signal: its progress
-    // line outgrows what the terminal holds, and the terminal is read only
-    // once the job has stopped.
+    // Long enough that the run cannot end before the signal; the terminal
+    // is read only once the job has stopped.
     TestMovieOptions options;
     options.Frames = 3000;
     const TestMovie movie = BuildTestMovie(options);
@@ -486,7 +485,7 @@ TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
         int signal;
         std::vector<std::string> options;
         std::string soundFile;
-        bool terminalFull; // the signal comes while a write to it waits
+        bool terminalFull; // the signal comes while a write to it waits (held)
     } cases[] = {
         {"SIGINT", SIGINT, {"-w"}, "clip.wav", false},
         {"SIGTERM", SIGTERM, {}, "clip.raw", false},
@@ -509,7 +508,9 @@ TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
         }
         ASSERT_TRUE(std::filesystem::exists(folder / "clip.jpg")) << "no picture within a minute";
         if (c.terminalFull) {
-            // Blocked once the folder stops growing for a while.
+            // The progress line's next redraw waits on the held terminal:
+            // blocked once the folder stops growing for a while.
+            started.HoldTerminal(true);
             std::size_t seen = 0;
             for (int still = 0; still < 100 && Clock::now() < deadline; ++still) {
                 const std::size_t now = EntriesIn(folder.Path().string());
@@ -526,6 +527,9 @@ TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
                 std::this_thread::sleep_for(pause);
             }
             EXPECT_TRUE(WavHeaderWritten(folder / "clip.wav")) << "the job did not stop";
+        }
+        if (c.terminalFull) {
+            started.HoldTerminal(false);
         }
         const ProgramResult run = started.Wait();
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -177,6 +178,18 @@ StartedProgram::~StartedProgram() {
         if (file != nullptr) {
             std::fclose(file);
         }
+    }
+}
+
+void StartedProgram::HoldTerminal(bool held) {
+    const int side = m_terminal < 0 ? -1 : ::open(::ptsname(m_terminal), O_RDWR | O_NOCTTY);
+    if (side < 0) {
+        throw std::runtime_error("no terminal to hold");
+    }
+    const int done = ::tcflow(side, held ? TCOOFF : TCOON);
+    ::close(side);
+    if (done != 0) {
+        throw std::runtime_error("the terminal's output cannot be held");
     }
 }
 

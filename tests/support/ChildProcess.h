@@ -46,6 +46,11 @@ class StartedProgram {
 
     int Pid() const { return m_pid; }
 
+    // Stops or restarts the output of the program's terminal, as Ctrl-S and
+    // Ctrl-Q do: while it is held, a write to it waits. Throws
+    // std::runtime_error when there is no terminal.
+    void HoldTerminal(bool held);
+
     // Reads the terminal to its end, waits for the program to end and
     // collects what it wrote. Once only.
     ProgramResult Wait();
