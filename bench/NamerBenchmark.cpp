@@ -1,6 +1,7 @@
-// Naming the pictures of a movie of n frames, with the folder watch (the
-// namer skips the names it has seen taken) and without it (every candidate
-// is tried). Each iteration names into an empty folder.
+// Naming the pictures of a movie of n frames, with the folder watch and
+// without it (the namer asks about each name once either way; the watch
+// only makes it forget when a name is freed). Each iteration names into an
+// empty folder.
 
 #include "engine/OutputNamer.h"
 #include "framework/FolderWatch.h"
@@ -45,11 +46,11 @@ void BM_NameWatched(benchmark::State& state) {
     NameFrames(state, true);
 }
 
-void BM_NameEveryCandidate(benchmark::State& state) {
+void BM_NameUnwatched(benchmark::State& state) {
     NameFrames(state, false);
 }
 
 } // namespace
 
 BENCHMARK(BM_NameWatched)->Arg(300)->Arg(1800)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NameEveryCandidate)->Arg(300)->Arg(1800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameUnwatched)->Arg(300)->Arg(1800)->Arg(5000)->Unit(benchmark::kMillisecond);
