@@ -112,7 +112,7 @@ icon: deps
 # Repetitions taken in a random order, so that the machine's slow moments
 # fall on every case alike; the medians are the figures to read.
 bench: build
-	./build/$(PRESET)/bench/korvex-bench --benchmark_repetitions=7 \
+	./build/$(PRESET)/bench/korvex-bench --benchmark_repetitions=5 \
 		--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 # GNU time measures the peak memory, gnuplot draws the chart, strace counts

@@ -103,7 +103,7 @@ void BM_Extract(benchmark::State& state) {
 
 void WindowSizes(benchmark::internal::Benchmark* benchmark) {
     for (int kind = 0; kind < static_cast<int>(std::size(kKinds)); ++kind) {
-        for (const int kib : {64, 128, 256, 512, 1024, 2048, 4096}) {
+        for (const int kib : {64, 128, 256, 512, 1024, 4096}) {
             benchmark->Args({kind, kib});
         }
     }
