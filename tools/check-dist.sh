@@ -314,8 +314,8 @@ check_exe_versions() {
 # zipinfo -T -l: "-rwxr-xr-x 3.0 unx 123 b- 456 defX 20261215.134900 Korvex.exe",
 # with "bx" or "tx" when an entry carries extra fields (owner, more times).
 check_zip_entries() {
-    entries=$(unzip -Z -T -l "$dist/$zip" | sed '1d;$d')
-    odd=$(printf '%s\n' "$entries" | awk -v at="$epoch_zip" '$7 != at || $5 ~ /x$/')
+    entries=$(unzip -Z -T -l "$dist/$zip" | grep -E '^[-d][-rwx]{9} ') || return 1
+    odd=$(printf '%s\n' "$entries" | awk -v at="$epoch_zip" '$8 != at || $5 ~ /[xX]$/')
     same "entries with extra fields or not dated $epoch_zip" "" "$odd" &&
         in_name_order "entries" "$(unzip -Z1 "$dist/$zip")"
 }
