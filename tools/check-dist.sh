@@ -20,8 +20,8 @@
 #                                 korvex-cli.exe takes the movie apart under Wine
 #                                 and Korvex.exe starts. Every entry dated
 #                                 SOURCE_DATE_EPOCH, without owner or extra time
-#                                 fields, in name order; no link time in the
-#                                 programs' headers.
+#                                 fields, in name order; the programs' headers
+#                                 dated SOURCE_DATE_EPOCH, not by the build.
 #   Both                          no build path in any program.
 #   cmake --install               lays out the packages' files under any prefix.
 #
@@ -320,17 +320,14 @@ check_zip_entries() {
         in_name_order "entries" "$(unzip -Z1 "$dist/$zip")"
 }
 
-# The PE header's time stamp is 0, which objdump shows as 1970.
-check_no_link_time() {
+# The PE header's time: the linker writes none (--no-insert-timestamp), and
+# strip, which CPack runs, writes SOURCE_DATE_EPOCH: never the build's time.
+check_pe_time() {
+    expected=$(date -d "@$epoch" '+%a %b %e %H:%M:%S %Y' | tr -s ' ')
     for program in Korvex.exe korvex-cli.exe; do
-        stamp=$("$objdump" -p "$zip_root/$program" | sed -n 's/^Time\/Date[[:space:]]*//p')
-        case $stamp in
-        *" 1970") ;;
-        *)
-            echo "$program: linked at $stamp"
-            return 1
-            ;;
-        esac
+        stamp=$("$objdump" -p "$zip_root/$program" | sed -n 's/^Time\/Date[[:space:]]*//p' |
+            tr -s ' ')
+        same "$program's time stamp" "$expected" "$stamp" || return 1
     done
 }
 
@@ -364,7 +361,7 @@ check "README.txt and LICENSE.txt have Windows line ends" check_windows_line_end
 check "both programs need system DLLs only" check_system_dlls_only
 check "both programs carry the version" check_exe_versions
 check "the zip's entries: dated $epoch_zip, no extra fields, in name order" check_zip_entries
-check "no link time in the programs' headers" check_no_link_time
+check "the programs' headers dated SOURCE_DATE_EPOCH" check_pe_time
 check "no build path in the zipped programs" check_no_build_path "$zip_root/Korvex.exe" \
     "$zip_root/korvex-cli.exe"
 check "the zipped korvex-cli.exe prints the version under Wine" prints_version wine_run \
