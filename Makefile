@@ -2,9 +2,12 @@
 #                  (the Windows programs under Wine, on a private Xvfb when there is no display)
 # make build       configure and build natively
 # make windows     configure and cross-build for Windows (build/windows/bin)
-# make run         build Korvex.exe (and only that) and start it (under Wine on Linux)
+# make run         build Korvex.exe (and only that) and start it (under Wine on Linux) in
+#                  the sample movie's folder
+# make demo        take the sample movie apart with korvex-cli (no camera needed)
 # make dist        write the Windows zip and korvex-cli's Debian package into dist/
 # make check-dist  make dist, then check both packages (tools/check-dist.sh; part of make test)
+# make check-reproducible  make dist twice, in two fresh clones at two paths, and compare
 # make screenshot  write docs/korvex-dialog.png, the dialog as Wine shows it
 # make icon        draw res/Korvex.ico anew with tools/MakeIcon.cpp
 # make bench       build and run the benchmarks
@@ -30,8 +33,8 @@ WINE_PACKAGES := wine wine64 fonts-wine xvfb
 # ... taking the screenshot,
 SCREENSHOT_PACKAGES := x11-apps netpbm
 # ... making the packages (CPack: dpkg-shlibdeps finds the .deb's dependencies
-# in the binaries that file(1) tells),
-DIST_PACKAGES := dpkg-dev file
+# in the binaries that file(1) tells; zip and unzip rebuild the zip),
+DIST_PACKAGES := dpkg-dev file zip unzip
 # ... and checking them (man and col render the manual page).
 CHECK_DIST_PACKAGES := lintian unzip man-db bsdextrautils binutils
 
@@ -86,9 +89,12 @@ ifeq ($(OS),Windows_NT)
 run:
 	$(KORVEX_EXE)
 else
-run: korvex-exe deps-wine
-	@status=0; $(WINE) run $(WINE_STATE) $(KORVEX_EXE) || status=$$?; \
-	$(WINE) stop $(WINE_STATE); exit $$status
+# In the sample movie's folder (see "A first run" below): the open-file
+# dialog shows the folder the program was started in first.
+run: korvex-exe sample deps-wine
+	@status=0; cd $(SAMPLE_FOLDER) && \
+	sh $(CURDIR)/tools/wine.sh run $(CURDIR)/$(WINE_STATE) $(CURDIR)/$(KORVEX_EXE) || status=$$?; \
+	cd $(CURDIR) && $(WINE) stop $(WINE_STATE); exit $$status
 endif
 
 # On the private Xvfb the program runs in a Wine desktop of 1280 x 1024,
@@ -130,17 +136,26 @@ compare-wine: build windows deps-wine
 	python3 bench/compare-wine --native build/$(PRESET) --windows build/windows
 
 # Both trees build only what the packages hold; CPack makes the packages from
-# the install rules (packaging/CMakeLists.txt). dist/ then holds just the two.
+# the install rules (packaging/CMakeLists.txt). The .deb's korvex-cli comes
+# from the deb preset (dpkg-buildflags' hardening), the zip's programs from
+# the windows tree. tools/normalize-dist.sh then fixes every entry's time,
+# owner, mode and order, so that one commit gives the same bytes anywhere;
+# dist/ holds the two packages and their SHA256SUMS.
 dist: deps deps-windows
 	$(call install_missing,$(DIST_PACKAGES))
-	cmake --preset native >/dev/null
-	cmake --build --preset native --target korvex_dist_files
+	@[ -n "$(SOURCE_DATE_EPOCH)" ] || { echo "make dist: no git commit to date the packages by;" \
+		"give SOURCE_DATE_EPOCH=SECONDS" >&2; exit 1; }
+	cmake --preset deb >/dev/null
+	cmake --build --preset deb --target korvex_dist_files
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows --target korvex_dist_files
 	rm -rf dist
 	cpack --preset deb
 	cpack --preset zip
 	rm -rf dist/_CPack_Packages
+	sh tools/normalize-dist.sh dist
+	cd dist && sha256sum -- *.deb *.zip >SHA256SUMS
+	@cat dist/SHA256SUMS
 
 # The test movie comes from the native build's korvex-make-movie.
 check-dist: dist build deps-wine
@@ -148,6 +163,48 @@ check-dist: dist build deps-wine
 	sh tools/check-dist.sh
 
 test: check-dist
+
+# --- A first run without a camera ---------------------------------------------
+# make sample  build korvex-cli and the sample movie, build/native/sample/sample.mov
+# make demo    take the sample apart with korvex-cli -w into a fresh build/demo
+#              and list what it made with the sizes
+#
+# The native build makes the sample with korvex-make-movie: three seconds of
+# frames and sound. make run starts Korvex.exe in its folder.
+SAMPLE_FOLDER := build/native/sample
+DEMO_FOLDER := build/demo
+
+.PHONY: sample demo
+
+sample: deps
+	cmake --preset native >/dev/null
+	cmake --build --preset native --target korvex-cli korvex_sample_movie
+
+demo: sample
+	rm -rf $(DEMO_FOLDER)
+	mkdir -p $(DEMO_FOLDER)
+	build/native/cli/korvex-cli -w -o $(DEMO_FOLDER) $(SAMPLE_FOLDER)/sample.mov
+	@echo "$(DEMO_FOLDER) holds (bytes, file):"
+	@cd $(DEMO_FOLDER) && ls -v | xargs du -b --
+
+# Cheap, and keeps the newcomer's first command working.
+test: demo
+
+# --- Reproducible packages ----------------------------------------------------
+# make check-reproducible  make dist in two fresh clones of the commit in hand,
+#                          at two different paths, and compare the bytes
+#
+# Everything in the packages is dated by the commit, unless SOURCE_DATE_EPOCH
+# is given (in seconds since 1970): the time of the commit, not of the build.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+dist: export SOURCE_DATE_EPOCH := $(SOURCE_DATE_EPOCH)
+
+.PHONY: check-reproducible
+# Two whole builds without the compiler cache: too long for make test, which
+# checks the packages' dates, owners, order and checksums instead.
+check-reproducible: deps deps-windows
+	$(call install_missing,$(DIST_PACKAGES) git)
+	sh tools/check-reproducible.sh
 
 format:
 	git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | xargs clang-format -i

@@ -2,24 +2,35 @@
 # Checks the packages that `make dist` wrote into dist/, as a user gets them
 # (make test runs it after make dist):
 #
-#   korvex-cli_VERSION_amd64.deb  lintian finds no error and no warning; it holds
+#   SHA256SUMS                    sha256sum -c passes for both packages.
+#   korvex-cli_VERSION_amd64.deb  lintian -I finds no error, no warning and no
+#                                 hardening or unneeded-section tag; it holds
 #                                 exactly korvex-cli, its manual page, copyright
 #                                 and changelog; Depends names the packages of
 #                                 the libraries the binary links, and no other;
 #                                 the manual page renders without a warning and
 #                                 names every option of --help; the korvex-cli
 #                                 unpacked with dpkg -x takes a movie apart.
+#                                 Every entry, and the archive's members, owned
+#                                 by root, dated SOURCE_DATE_EPOCH, in name order.
 #   korvex-VERSION-win64.zip      exactly Korvex.exe, korvex-cli.exe, README.txt
 #                                 and LICENSE.txt; the texts with Windows line
 #                                 ends; the programs import system DLLs only and
 #                                 carry the version; unpacked on their own,
 #                                 korvex-cli.exe takes the movie apart under Wine
-#                                 and Korvex.exe starts.
+#                                 and Korvex.exe starts. Every entry dated
+#                                 SOURCE_DATE_EPOCH, without owner or extra time
+#                                 fields, in name order; the programs' headers
+#                                 dated SOURCE_DATE_EPOCH, not by the build.
+#   Both                          no build path in any program.
 #   cmake --install               lays out the packages' files under any prefix.
 #
-# VERSION is the CMake project's. Every check runs and is reported; the exit
-# status is 1 when any failed. Needs the native build (korvex-make-movie) and
-# the Windows build's Wine state; runs Wine on a private Xvfb and stops it.
+# VERSION is the CMake project's; SOURCE_DATE_EPOCH, when not given, the time
+# of the commit in hand (as make dist takes it). Every check runs and is
+# reported; the exit status is 1 when any failed. Needs the native build
+# (korvex-make-movie) and the Windows build's Wine state; runs Wine on a
+# private Xvfb and stops it. Whether two builds give the same bytes is
+# tools/check-reproducible.sh's question.
 #
 #   tools/check-dist.sh
 set -u
@@ -27,6 +38,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist=$root/dist
 native=$root/build/native
+deb_tree=$root/build/deb
 windows=$root/build/windows
 wine_state=$windows/wine
 objdump=x86_64-w64-mingw32-objdump
@@ -41,6 +53,11 @@ if [ -z "$version" ]; then
     exit 1
 fi
 deb=korvex-cli_${version}_amd64.deb
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
+# The epoch as tar and zip listings show it (zip in steps of two seconds).
+export TZ=UTC0
+epoch_tar=$(date -d "@$epoch" '+%Y-%m-%d %H:%M')
+epoch_zip=$(date -d "@$((epoch - epoch % 2))" '+%Y%m%d.%H%M%S')
 zip=korvex-${version}-win64.zip
 
 passed=0
@@ -107,7 +124,30 @@ prints_version() {
 }
 
 check_dist_folder() {
-    same "dist/" "$(printf '%s\n' "$deb" "$zip" | LC_ALL=C sort)" "$(files_under "$dist")"
+    same "dist/" "$(printf '%s\n' "$deb" "$zip" SHA256SUMS | LC_ALL=C sort)" "$(files_under "$dist")"
+}
+
+check_checksums() {
+    same "packages named" "$(printf '%s\n' "$deb" "$zip" | LC_ALL=C sort)" \
+        "$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)" &&
+        (cd "$dist" && sha256sum -c SHA256SUMS)
+}
+
+# No path of this checkout in a program: -ffile-prefix-map takes it out.
+check_no_build_path() {
+    status=0
+    for program in "$@"; do
+        if grep -qF "$root" "$program"; then
+            echo "$program holds $root"
+            status=1
+        fi
+    done
+    return $status
+}
+
+# in_name_order WHAT NAMES: fails when the names do not stand in name order.
+in_name_order() {
+    same "$1 order" "$(printf '%s\n' "$2" | LC_ALL=C sort)" "$2"
 }
 
 # --- The Debian package ------------------------------------------------------
@@ -118,8 +158,34 @@ cli=$deb_root/usr/bin/korvex-cli
 man_page=$deb_root/usr/share/man/man1/korvex-cli.1.gz
 
 check_lintian() {
-    # Errors and warnings fail; lintian prints both.
-    lintian --fail-on error,warning "$dist/$deb"
+    # Errors and warnings fail; so do the hardening and unneeded-section tags,
+    # which lintian gives as information.
+    report=$(lintian -I --fail-on error,warning "$dist/$deb") || {
+        printf '%s\n' "$report"
+        return 1
+    }
+    printf '%s\n' "$report"
+    ! printf '%s\n' "$report" | grep -E 'hardening-|binary-has-unneeded-section'
+}
+
+# dpkg-deb -c: "drwxr-xr-x root/root 0 2026-12-15 13:49 ./usr/"; the ar
+# members: "rw-r--r-- 0/0 4 Dec 15 13:49 2026 debian-binary".
+check_deb_entries() {
+    for part in data control; do
+        if [ $part = data ]; then
+            entries=$(dpkg-deb -c "$dist/$deb")
+        else
+            entries=$(dpkg-deb --ctrl-tarfile "$dist/$deb" | tar -tvf -)
+        fi
+        odd=$(printf '%s\n' "$entries" | awk -v at="$epoch_tar" \
+            '$2 != "root/root" || $4 " " $5 != at')
+        same "$part entries not owned by root or not dated $epoch_tar" "" "$odd" &&
+            in_name_order "$part entries" "$(printf '%s\n' "$entries" | awk '{ print $6 }')" ||
+            return 1
+    done
+    at=$(date -d "@$epoch" '+%b %e %H:%M %Y' | tr -s ' ')
+    odd=$(ar tv "$dist/$deb" | tr -s ' ' | awk -v at="$at" '$2 != "0/0" || $4 " " $5 " " $6 " " $7 != at')
+    same "archive members not owned by root or not dated $at" "" "$odd"
 }
 
 check_deb_fields() {
@@ -179,7 +245,8 @@ check_manual_page() {
     same "options missing from the manual page" "" "$missing"
 }
 
-check "dist/ holds the two packages" check_dist_folder
+check "dist/ holds the two packages and SHA256SUMS" check_dist_folder
+check "sha256sum -c SHA256SUMS" check_checksums
 check "lintian on $deb" check_lintian
 check "the package's name, version and architecture" check_deb_fields
 check "the package holds korvex-cli, its manual page, copyright and changelog" check_deb_files
@@ -187,6 +254,8 @@ check "Depends: the packages of the libraries korvex-cli links" check_deb_depend
 check "the manual page renders cleanly and names every option" check_manual_page
 check "the packaged korvex-cli prints the version" prints_version "$cli"
 check "the packaged korvex-cli takes a movie apart" takes_movie_apart "$cli"
+check "the package's entries: owner root, dated $epoch_tar, in name order" check_deb_entries
+check "no build path in the packaged korvex-cli" check_no_build_path "$cli"
 
 # --- The Windows zip ---------------------------------------------------------
 
@@ -242,6 +311,26 @@ check_exe_versions() {
     done
 }
 
+# zipinfo -T -l: "-rwxr-xr-x 3.0 unx 123 b- 456 defX 20261215.134900 Korvex.exe",
+# with "bx" or "tx" when an entry carries extra fields (owner, more times).
+check_zip_entries() {
+    entries=$(unzip -Z -T -l "$dist/$zip" | grep -E '^[-d][-rwx]{9} ') || return 1
+    odd=$(printf '%s\n' "$entries" | awk -v at="$epoch_zip" '$8 != at || $5 ~ /[xX]$/')
+    same "entries with extra fields or not dated $epoch_zip" "" "$odd" &&
+        in_name_order "entries" "$(unzip -Z1 "$dist/$zip")"
+}
+
+# The PE header's time: the linker writes none (--no-insert-timestamp), and
+# strip, which CPack runs, writes SOURCE_DATE_EPOCH: never the build's time.
+check_pe_time() {
+    expected=$(date -d "@$epoch" '+%a %b %e %H:%M:%S %Y' | tr -s ' ')
+    for program in Korvex.exe korvex-cli.exe; do
+        stamp=$("$objdump" -p "$zip_root/$program" | sed -n 's/^Time\/Date[[:space:]]*//p' |
+            tr -s ' ')
+        same "$program's time stamp" "$expected" "$stamp" || return 1
+    done
+}
+
 wine_run() {
     sh "$root/tools/wine.sh" run "$wine_state" "$@"
 }
@@ -271,6 +360,10 @@ check "the zip holds Korvex.exe, korvex-cli.exe, README.txt and LICENSE.txt" che
 check "README.txt and LICENSE.txt have Windows line ends" check_windows_line_ends
 check "both programs need system DLLs only" check_system_dlls_only
 check "both programs carry the version" check_exe_versions
+check "the zip's entries: dated $epoch_zip, no extra fields, in name order" check_zip_entries
+check "the programs' headers dated SOURCE_DATE_EPOCH" check_pe_time
+check "no build path in the zipped programs" check_no_build_path "$zip_root/Korvex.exe" \
+    "$zip_root/korvex-cli.exe"
 check "the zipped korvex-cli.exe prints the version under Wine" prints_version wine_run \
     "$zip_root/korvex-cli.exe"
 check "the zipped korvex-cli.exe takes a movie apart under Wine" takes_movie_apart wine_run \
@@ -281,7 +374,7 @@ check "the zipped Korvex.exe starts under Wine" check_korvex_starts
 
 # The same files as in the packages, under another prefix.
 check_install() {
-    cmake --install "$native" --prefix "$work/prefix-native" >/dev/null &&
+    cmake --install "$deb_tree" --prefix "$work/prefix-native" >/dev/null &&
         cmake --install "$windows" --prefix "$work/prefix-windows" >/dev/null || return 1
     same "native install" "$(files_under "$deb_root/usr")" "$(files_under "$work/prefix-native")" &&
         same "Windows install" "$(unzip -Z1 "$dist/$zip" | LC_ALL=C sort)" \

@@ -485,6 +485,23 @@ TEST_F(KorvexEndToEnd, MoviesTakenInTheOrderOfTheDialogsResult) {
               "");
 }
 
+// Started in a folder of movies (make run starts it in the sample movie's),
+// the file dialog first shows that folder: a bare name picks the movie there.
+TEST_F(KorvexEndToEnd, FileDialogFirstShowsTheFolderItWasStartedIn) {
+    const PreparedMovie clip = PreparedMovie::Load("clip");
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, "sample.mov"));
+    m_korvex.emplace(m_movies);
+    ASSERT_NE(m_korvex->Dialog(), nullptr) << "Korvex.exe showed no dialog";
+    const RunningKorvex& korvex = *m_korvex;
+
+    ASSERT_NO_FATAL_FAILURE(ChoosePath("sample.mov"));
+    ASSERT_TRUE(WaitUntil([&] { return korvex.StartEnabled() && korvex.Status() == "Done"; }))
+        << "the run did not end with Done; status: " << korvex.Status();
+    EXPECT_EQ(
+        Differences(FilesIn(m_movies, {"sample.mov"}), OutputsOf("sample", {&clip}, false, true)),
+        "");
+}
+
 // Several hundred movies chosen at once, their result far beyond the 2562
 // characters of the name buffer the program installs: every one is taken, in
 // the order of the dialog's result. They share a base name, so the numbers of
