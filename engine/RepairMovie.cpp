@@ -1,5 +1,6 @@
 #include "engine/RepairMovie.h"
 
+#include "engine/BigEndianValue.h"
 #include "engine/FrameSplitter.h"
 #include "engine/MovieNames.h"
 #include "engine/OutputNamer.h"
@@ -35,6 +36,28 @@ bool Copy(CFile& movie, std::uint64_t offset, std::int64_t count, CFile& out,
     part.ClaimedCount = count;
     PayloadWindow window(movie, part, kCopyWindow);
     return window.WriteRange(out, {0, count}, stop);
+}
+
+// The top-level movie atoms that lie wholly in [0, end) of movie: an index
+// in front of the media data, which the repaired movie must not keep, since
+// players take the first they find.
+std::vector<std::uint64_t> IndexesInFront(CFile& movie, std::uint64_t end) {
+    std::vector<std::uint64_t> found;
+    for (std::uint64_t at = 0; end - at >= kShortHeaderSize;) {
+        unsigned char header[kShortHeaderSize];
+        if (movie.ReadAt(at, header, sizeof header) != sizeof header) {
+            break;
+        }
+        const std::uint64_t size = BigEndianValue(header, 4);
+        if (size < kShortHeaderSize || size > end - at) {
+            break; // sizes 0 and 1 never end in front of the media data
+        }
+        if (std::equal(header + 4, header + 8, "moov")) {
+            found.push_back(at);
+        }
+        at += size;
+    }
+    return found;
 }
 
 void PutBigEndian(unsigned char* at, std::uint64_t value, int count) {
@@ -170,12 +193,18 @@ RepairOutcome WriteRepairedMovie(const std::string& moviePath, const MovieWalk& 
             out.Write(header, headerSize);
             whole = Copy(movie, walk.Area.Offset, kept, out, stop);
         }
+        const std::vector<std::uint64_t> oldIndexes = IndexesInFront(movie, headerOffset);
         movie.Close();
         if (!whole) {
             out.Abort();
             CFile::Remove(created->Name);
             return RepairOutcome::Stopped;
         }
+        for (const std::uint64_t at : oldIndexes) {
+            out.Seek(static_cast<std::int64_t>(at + 4), CFile::begin);
+            out.Write("free", 4); // its bytes stay, passed over
+        }
+        out.SeekToEnd();
         const std::vector<unsigned char> moov = MovieAtom(tracks);
         out.Write(moov.data(), moov.size());
         out.Close();

@@ -63,8 +63,9 @@ struct RepairedMovie {
 // free name of <base>_repaired.mov, <base>_repaired_1.mov, ... in
 // outputFolder (empty: the current folder), created exclusively, so nothing
 // that exists is touched, the movie least of all. It holds the movie's bytes
-// up to the end of the walk's last range, its media data atom's size set to
-// what it now holds (a 16-byte header with a 64-bit size when that passes
+// up to the end of the walk's last range (a movie atom among the top-level
+// atoms in front of the media data turned into a "free" atom), its media data
+// atom's size set to what it now holds (a 16-byte header with a 64-bit size when that passes
 // 4 GiB), then a new movie atom (see MovieAtom) whose samples are the walk's
 // frames and whose chunks are its sound ranges, at the frame size of
 // walk.Size. Copies through a buffer of fixed size, looking at stop between

@@ -590,12 +590,13 @@ TestMovie MovieAt(int framesPerSecond, int soundRate, int width = 64, int height
 
 // What ffprobe says of a repaired movie's rates: "15/1 8000".
 std::string RatesOf(const std::string& path) {
-    const ProgramResult probe =
-        RunProgram(kFfprobe, {"-v", "error", "-show_entries", "stream=r_frame_rate,sample_rate",
-                              "-of", "default=noprint_wrappers=1:nokey=1", path});
-    std::string text = probe.Out;
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
+    const auto field = [&](const std::string& stream, const std::string& entry) {
+        const ProgramResult probe = RunProgram(
+            kFfprobe, {"-v", "error", "-select_streams", stream, "-show_entries", "stream=" + entry,
+                       "-of", "default=noprint_wrappers=1:nokey=1", path});
+        return probe.Out.substr(0, probe.Out.find('\n'));
+    };
+    return field("v:0", "r_frame_rate") + " " + field("a:0", "sample_rate");
 }
 
 std::map<std::string, Bytes> Contents(const std::string& folder) {
@@ -640,14 +641,14 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          0,
          "b.mov\tb_repaired.mov\t3 frames\t12 fps\t16000 Hz\n",
          "",
-         "12/1 16000 "},
+         "12/1 16000"},
         {"--like",
          {{"b.mov", broken}, {"c.mov", sameSizeOtherRates}, {"ref/good.mov", healthy}},
          {"--like", "ref/good.mov", "b.mov"},
          0,
          "b.mov\tb_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
          "",
-         "10/1 11025 "},
+         "10/1 11025"},
         {"the nearest neighbour of the same frame size",
          {{"a.mov", otherSize},
           {"b.mov", broken},
@@ -657,14 +658,14 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          0,
          "b.mov\tb_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
          "b.mov: the rates are taken from c.mov beside it.\n",
-         "10/1 11025 "},
+         "10/1 11025"},
         {"the neighbour in front before the one behind",
          {{"a.mov", sameSizeOtherRates}, {"b.mov", broken}, {"c.mov", healthy}},
          {"b.mov"},
          0,
          "b.mov\tb_repaired.mov\t4 frames\t15 fps\t8000 Hz\n",
          "b.mov: the rates are taken from a.mov beside it.\n",
-         "15/1 8000 "},
+         "15/1 8000"},
         {"a --like that serves not, then a neighbour",
          {{"b.mov", broken}, {"c.mov", healthy}, {"notes.txt", {'n'}}},
          {"--like", "notes.txt", "b.mov"},
@@ -672,21 +673,21 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          "b.mov\tb_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
          "b.mov: --like notes.txt gives no rates: it cannot be opened or is no camera movie.\n"
          "b.mov: the rates are taken from c.mov beside it.\n",
-         "10/1 11025 "},
+         "10/1 11025"},
         {"--fps over the neighbour's",
          {{"b.mov", broken}, {"c.mov", healthy}},
          {"--fps", "25", "b.mov"},
          0,
          "b.mov\tb_repaired.mov\t4 frames\t25 fps\t11025 Hz\n",
          "b.mov: the rates are taken from c.mov beside it.\n",
-         "25/1 11025 "},
+         "25/1 11025"},
         {"--fps and --rate alone",
          {{"b.mov", broken}},
          {"--fps", "25", "--rate", "22050", "b.mov"},
          0,
          "b.mov\tb_repaired.mov\t4 frames\t25 fps\t22050 Hz\n",
          "",
-         "25/1 22050 "},
+         "25/1 22050"},
         {"none: a different frame size or a repaired movie serves not",
          {{"a.mov", otherSize}, {"b.mov", broken}, {"b_repaired_1.mov", healthy}},
          {"b.mov"},
@@ -785,5 +786,5 @@ TEST_F(KorvexCli, TakesApartAndRepairsAMediaDataAtomOfSizeZero) {
 
     const ProgramResult repair = Cli({"--repair", "--fps", "15", "--rate", "8000", "cut.mov"});
     EXPECT_EQ(repair.ExitCode, 0) << repair.Err;
-    EXPECT_EQ(RatesOf(m_folder / "cut_repaired.mov"), "15/1 8000 ");
+    EXPECT_EQ(RatesOf(m_folder / "cut_repaired.mov"), "15/1 8000");
 }
