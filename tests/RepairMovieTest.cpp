@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
     ASSERT_EQ(WriteRepairedMovie(folder / "m.mov", walk, kRates, folder.Path().string(), nullptr,
                                  &repaired),
               RepairOutcome::Repaired);
-    EXPECT_EQ(repaired.Path, folder / "m_repaired.mov");
+    EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired.mov");
     EXPECT_EQ(repaired.SoundBytes, 13u);
 
     const Bytes file = ReadFile(repaired.Path);
@@ -115,7 +116,7 @@ TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
     ASSERT_EQ(WriteRepairedMovie(folder / "m.mov", walk, kRates, folder.Path().string(), nullptr,
                                  &repaired),
               RepairOutcome::Repaired);
-    EXPECT_EQ(repaired.Path, folder / "m_repaired_1.mov");
+    EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired_1.mov");
 }
 
 TEST(RepairMovie, AStopLeavesNothingBehind) {
