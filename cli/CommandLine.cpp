@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/WavRate.h"
+#include "engine/QuickTimeWriter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -8,6 +9,8 @@
 
 #define KORVEX_CLI_SYNOPSIS                                                                        \
     "usage: korvex-cli [-p|--pictures] [-s|--sound] [-w|--wav] [--rate HZ]\n"                      \
+    "                  [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"                              \
+    "       korvex-cli --repair [--like GOOD.mov] [--fps N] [--rate HZ]\n"                         \
     "                  [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"                              \
     "       korvex-cli -h|--help\n"                                                                \
     "       korvex-cli --version\n"
@@ -34,6 +37,9 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "                    at the rate in the movie's own description\n"
     "      --rate HZ     the WAV file's rate instead, 1 to 1000000, for a movie\n"
     "                    whose description is lost or damaged; implies -w\n"
+    "      --repair      write a playable copy of each movie instead (see below)\n"
+    "      --like GOOD.mov  with --repair: take the rates of this healthy movie\n"
+    "      --fps N       with --repair: N frames a second, 1 to 1000\n"
     "  -o, --output DIR  write into DIR, which must exist, for every movie\n"
     "  -q, --quiet       no progress line on a terminal\n"
     "  -h, --help        show this help (on Windows /? too)\n"
@@ -54,6 +60,20 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "frames found that differ in number from those the movie's own description\n"
     "lists; the outputs stay as they were made.\n"
     "\n"
+    "--repair gives back a movie that players and ffmpeg refuse (\"moov atom not\n"
+    "found\") because the camera stopped while recording or its index is\n"
+    "damaged: clip.mov becomes clip_repaired.mov (or clip_repaired_1.mov, ...,\n"
+    "never overwriting) with every whole frame and the sound behind it, and a\n"
+    "fresh index; clip.mov itself is never changed. The rates come from the\n"
+    "first of: the movie's own description, when it can still be read and\n"
+    "agrees with the frames found; --like GOOD.mov; the nearest movie in name\n"
+    "order in the same folder whose description is readable and whose frames\n"
+    "have the same size (standard error names it). --fps N and --rate HZ (at\n"
+    "most 65535 here) override them. When no source serves, nothing is written\n"
+    "and standard error says what to give. For example:\n"
+    "  korvex-cli --repair clip.mov\n"
+    "  clip.mov <TAB> clip_repaired.mov <TAB> 120 frames <TAB> 15 fps <TAB> 8000 Hz\n"
+    "\n"
     "Ctrl-C (or Ctrl-Break; SIGINT or SIGTERM) stops the movie in hand at once:\n"
     "the pictures written stay, the one being written is removed, the sound file\n"
     "keeps what it holds (a WAV file with its sizes right), the movie's line\n"
@@ -63,7 +83,8 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "Exit status: 0 when every movie was done, warnings or not; 1 when any was\n"
     "refused or failed, an output could not be created, a folder held no .mov\n"
-    "file, a pattern matched nothing or -w found no rate; 2 for a usage error;\n"
+    "file, a pattern matched nothing, -w found no rate or a movie could not be\n"
+    "repaired; 2 for a usage error;\n"
     "130 when interrupted.\n";
 
 namespace {
@@ -118,6 +139,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
                             ->type_name("HZ")
                             ->check(CLI::Range(std::uint32_t{1}, kMostWavRate).description(""))
                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--repair", line.Repair)->each(noValue);
+    CLI::Option* like = app.add_option("--like", line.Like)
+                            ->type_name("GOOD.mov")
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* fps = app.add_option("--fps", line.Fps)
+                           ->type_name("N")
+                           ->check(CLI::Range(std::uint32_t{1}, kMostFps).description(""))
+                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* output = app.add_option("-o,--output", line.OutputFolder)
                               ->type_name("DIR")
                               ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -157,12 +186,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     if (rate->count() > 1) {
         return WithAction(CommandLine::Action::UsageError, "--rate given more than once");
     }
+    for (const CLI::Option* option : {like, fps}) {
+        if (option->count() > 1) {
+            return WithAction(CommandLine::Action::UsageError,
+                              option->get_name() + " given more than once");
+        }
+        if (option->count() == 1 && !line.Repair) {
+            return WithAction(CommandLine::Action::UsageError,
+                              option->get_name() + " goes with --repair");
+        }
+    }
+    if (like->count() == 1 && line.Like.empty()) {
+        return WithAction(CommandLine::Action::UsageError, "--like needs a movie");
+    }
+    if (line.Repair && (pictures || sound || line.Wav)) {
+        return WithAction(CommandLine::Action::UsageError, "--repair takes no -p, -s or -w");
+    }
+    if (line.Repair && line.Rate > kMostMovieSoundRate) {
+        return WithAction(CommandLine::Action::UsageError,
+                          "--rate with --repair is at most " + std::to_string(kMostMovieSoundRate));
+    }
     if (line.Movies.empty()) {
         return WithAction(CommandLine::Action::UsageError, "no movie given");
     }
     const bool both = !pictures && !sound;
     line.Options.GetPictures = pictures || both ? 1 : 0;
     line.Options.GetSound = sound || both ? 1 : 0;
-    line.Wav = line.Wav || line.Rate != 0;
+    line.Wav = !line.Repair && (line.Wav || line.Rate != 0);
     return line;
 }

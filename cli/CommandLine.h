@@ -15,11 +15,19 @@ struct CommandLine {
     std::string OutputFolder;  // -o DIR; empty: beside each movie
     bool Quiet = false;
     bool Wav = false;       // -w, or --rate: the sound as a WAV file
-    std::uint32_t Rate = 0; // --rate HZ, 1 to kMostWavRate; 0: the movie's own
+    std::uint32_t Rate = 0; // --rate HZ, 1 to kMostWavRate (kMostMovieSoundRate
+                            // with --repair); 0: the movie's own
+    // --repair: a playable copy of each movie with a fresh index instead.
+    bool Repair = false;
+    std::string Like;      // --like GOOD.mov: whose rates the repair takes
+    std::uint32_t Fps = 0; // --fps N, 1 to kMostFps; 0: from the rates' sources
     // As given: files, folders or (on Windows) patterns, expanded later.
     std::vector<std::string> Movies;
     std::string Problem; // UsageError only: what is wrong, one line
 };
+
+// The highest frame rate --fps takes.
+inline constexpr std::uint32_t kMostFps = 1000;
 
 // Windows' command lines also ask for help with "/?".
 enum class CommandLineStyle { Posix, Windows };
@@ -29,7 +37,8 @@ enum class CommandLineStyle { Posix, Windows };
 // one's value may follow "=". -h/--help and --version anywhere answer at once
 // (--version first); otherwise the first error decides. Every argument that
 // is no option is a movie, taken as it is ("-" and "[x]" too); an empty one
-// is an error. --rate implies -w. The file system is not consulted: whether
+// is an error. --rate implies -w, except with --repair, which takes neither
+// -p, -s nor -w; --like and --fps go with --repair only. The file system is not consulted: whether
 // DIR exists is the caller's check.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              CommandLineStyle style = CommandLineStyle::Posix);

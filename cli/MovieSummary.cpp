@@ -1,5 +1,6 @@
 #include "cli/MovieSummary.h"
 
+#include "cli/RepairRates.h"
 #include "engine/MovieNames.h"
 
 namespace {
@@ -60,4 +61,19 @@ std::vector<std::string> Warnings(const JobSummary& summary, long long framesWal
                            ": " + hint + ".");
     }
     return messages;
+}
+
+std::string RepairSummaryLine(const std::string& displayName, const std::string& repairedPath,
+                              long long frames, const RepairRates& rates) {
+    std::string line = displayName;
+    line += '\t';
+    line += DisplayName(repairedPath);
+    line += '\t';
+    line += Count(frames, "frame", "frames");
+    line += '\t';
+    line += FramesPerSecondText(rates.Frames);
+    line += " fps\t";
+    line += std::to_string(rates.SoundRate);
+    line += " Hz\n";
+    return line;
 }

@@ -3,6 +3,7 @@
 #include "engine/ExtractFromMovie.h"
 #include "engine/ExtractionOptions.h"
 #include "engine/ReadMovieDescription.h"
+#include "engine/RepairMovie.h"
 
 #include <string>
 #include <vector>
@@ -31,3 +32,10 @@ std::vector<std::string> Shortfalls(const JobSummary& summary);
 // lists them). Each ends with a full stop.
 std::vector<std::string> Warnings(const JobSummary& summary, long long framesWalked,
                                   const MovieDescription& description);
+
+// The line korvex-cli --repair prints on stdout after a repaired movie, its
+// fields split by tabs: the movie, the new movie (without its folder), its
+// frames and its rates, ending with a newline:
+//   clip.mov <TAB> clip_repaired.mov <TAB> 120 frames <TAB> 15 fps <TAB> 8000 Hz
+std::string RepairSummaryLine(const std::string& displayName, const std::string& repairedPath,
+                              long long frames, const RepairRates& rates);

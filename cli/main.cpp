@@ -10,10 +10,13 @@
 #include "cli/MovieArguments.h"
 #include "cli/MovieSummary.h"
 #include "cli/ProgressLine.h"
+#include "cli/RepairRates.h"
 #include "cli/WavRate.h"
 #include "engine/ExtractFromMovie.h"
 #include "engine/MovieNames.h"
+#include "engine/ReadCameraMovie.h"
 #include "engine/ReadMovieDescription.h"
+#include "engine/RepairMovie.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
 #include "framework/File.h"
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +147,113 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
     return MovieResult::Failed;
 }
 
+// What a movie offers the repair of another as a source of rates; nothing
+// when it cannot be opened or read, or is no camera movie.
+std::optional<RateSource> ReadRateSource(const std::string& path) {
+    try {
+        CFile movie;
+        if (!movie.Open(path, CFile::modeRead)) {
+            return std::nullopt;
+        }
+        if (!ReadCameraMovie(movie)) {
+            return std::nullopt;
+        }
+        RateSource source;
+        source.Description = ReadMovieDescription(movie);
+        movie.Close();
+        source.Size = FirstFrameSize(path);
+        return source;
+    } catch (const CException&) {
+        return std::nullopt; // a source that cannot be read serves no one
+    }
+}
+
+// The .mov files beside the movie, in name order; none when the folder
+// cannot be read.
+std::vector<std::string> MoviesBeside(const std::string& moviePath) {
+    const std::string folder = MovieFolder(moviePath);
+    try {
+        return ExpandMovieArgument(folder.empty() ? "." : folder).Movies;
+    } catch (const CException&) {
+        return {};
+    }
+}
+
+// Repairs the number-th of count movies and reports its result: Failed when
+// it was refused, held no whole frame, found no rates or its new movie could
+// not be made; Interrupted when the stop came first (nothing is then left).
+MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::size_t count,
+                      const CommandLine& line, const std::atomic<bool>& interrupted,
+                      ProgressLine& progress) {
+    const std::string displayName = DisplayName(moviePath);
+    progress.Begin(displayName, number, count);
+    try {
+        MovieWalk walk;
+        const WalkOutcome walked = WalkForRepair(moviePath, progress, &interrupted, &walk);
+        if (walked == WalkOutcome::Walked) {
+            progress.Complete();
+        }
+        progress.Clear();
+        switch (walked) {
+        case WalkOutcome::NotCameraMovie:
+            Report(moviePath, kNotCameraMovieMessage);
+            return MovieResult::Failed;
+        case WalkOutcome::Stopped:
+            Report(moviePath, "interrupted; no repaired movie was written.");
+            return MovieResult::Interrupted;
+        case WalkOutcome::Walked:
+            break;
+        }
+        if (walk.Frames.empty()) {
+            Report(moviePath, "no whole frame found; there is nothing to repair.");
+            return MovieResult::Failed;
+        }
+        if (!walk.Size) {
+            Report(moviePath, "the first frame's JPEG header gives no size; nothing was written.");
+            return MovieResult::Failed;
+        }
+        const RateRequest request{line.Fps, line.Rate, line.Like};
+        const bool bothGiven = line.Fps != 0 && line.Rate != 0;
+        const ChosenRates chosen = ChooseRepairRates(
+            moviePath, walk, bothGiven ? MovieDescription{} : DescriptionOf(moviePath), request,
+            bothGiven ? std::vector<std::string>{} : MoviesBeside(moviePath), ReadRateSource);
+        for (const std::string& note : chosen.Notes) {
+            Report(moviePath, note);
+        }
+        if (!chosen.Rates) {
+            Report(moviePath, chosen.Problem);
+            return MovieResult::Failed;
+        }
+        const std::string folder =
+            line.OutputFolder.empty() ? MovieFolder(moviePath) : line.OutputFolder;
+        RepairedMovie repaired;
+        CFileException error;
+        switch (WriteRepairedMovie(moviePath, walk, *chosen.Rates, folder, &interrupted, &repaired,
+                                   &error)) {
+        case RepairOutcome::NotCreated:
+            Report(moviePath, "the repaired movie could not be created: " +
+                                  std::string(error.GetErrorMessage()));
+            return MovieResult::Failed;
+        case RepairOutcome::Stopped:
+            Report(moviePath, "interrupted; no repaired movie was written.");
+            return MovieResult::Interrupted;
+        case RepairOutcome::Repaired:
+            break;
+        }
+        WriteText(stdout,
+                  RepairSummaryLine(displayName, repaired.Path,
+                                    static_cast<long long>(walk.Frames.size()), *chosen.Rates));
+        return MovieResult::Done;
+    } catch (const CException&) {
+        progress.Clear();
+        ReportFailure(moviePath);
+    } catch (const std::bad_alloc&) {
+        progress.Clear();
+        ReportFailure(moviePath);
+    }
+    return MovieResult::Failed;
+}
+
 int Run(int argc, char** argv) {
     const CommandLine line =
         ParseCommandLine(CommandLineArguments(argc, argv), SystemCommandLineStyle());
@@ -192,7 +303,8 @@ int Run(int argc, char** argv) {
             WriteText(stderr, "korvex-cli: interrupted before " + movies[i] + "\n");
             return kInterrupted;
         }
-        switch (ExtractOne(movies[i], i + 1, movies.size(), line, interrupted, progress)) {
+        const auto one = line.Repair ? RepairOne : ExtractOne;
+        switch (one(movies[i], i + 1, movies.size(), line, interrupted, progress)) {
         case MovieResult::Done:
             break;
         case MovieResult::Failed:

@@ -12,4 +12,7 @@ struct DataArea {
     // What the media data atom's size claims (A - 8); more than Count when
     // the file is cut short.
     std::int64_t ClaimedCount = 0;
+    // The media data atom's header in front of Offset: 8 bytes, or 16 with a
+    // 64-bit size.
+    std::uint64_t HeaderSize = 8;
 };

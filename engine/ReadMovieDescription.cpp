@@ -20,6 +20,8 @@ constexpr std::uint64_t kHandlerSubtype = 8;   // hdlr: version and flags, compo
 constexpr std::uint64_t kSampleCount = 8;      // stsz: version and flags, sample size
 constexpr std::uint64_t kFirstDescription = 8; // stsd: version and flags, entry count
 constexpr std::uint64_t kDescriptionEntries = 4;
+constexpr std::uint64_t kTimeScale = 12;     // mdhd: version and flags, two dates
+constexpr std::uint64_t kFirstDuration = 12; // stts: version and flags, entry count, sample count
 // Inside a sound sample description, from its start (size and format first).
 constexpr std::uint64_t kSoundFormat = 4;
 constexpr std::uint64_t kSoundVersion = 16;
@@ -162,6 +164,22 @@ std::optional<SoundDescription> ReadSoundDescription(AtomReader& reader, const A
     return sound;
 }
 
+std::optional<FrameRate> ReadFrameRate(AtomReader& reader, const Atom& mdia) {
+    const std::optional<Atom> mdhd = reader.Child(mdia, "mdhd");
+    const std::optional<Atom> stts = reader.Path(mdia, {"minf", "stbl", "stts"});
+    if (!mdhd || !stts) {
+        return std::nullopt;
+    }
+    // 0 stands for a field that cannot be read: none of the three may be 0.
+    const std::uint32_t entries = reader.Value(*stts, kDescriptionEntries, 4).value_or(0);
+    const std::uint32_t timeScale = reader.Value(*mdhd, kTimeScale, 4).value_or(0);
+    const std::uint32_t duration = reader.Value(*stts, kFirstDuration, 4).value_or(0);
+    if (entries == 0 || timeScale == 0 || duration == 0) {
+        return std::nullopt;
+    }
+    return FrameRate{timeScale, duration};
+}
+
 } // namespace
 
 MovieDescription ReadMovieDescription(CFile& movie) {
@@ -190,16 +208,22 @@ MovieDescription ReadMovieDescription(CFile& movie) {
             return false;
         }
         const std::string_view kind(subtype, 4);
-        if (kind == "vide" && !description.VideoSamples) {
-            if (const auto stsz = reader.Path(*mdia, {"minf", "stbl", "stsz"})) {
-                description.VideoSamples = reader.Value(*stsz, kSampleCount, 4);
+        if (kind == "vide") {
+            if (!description.VideoSamples) {
+                if (const auto stsz = reader.Path(*mdia, {"minf", "stbl", "stsz"})) {
+                    description.VideoSamples = reader.Value(*stsz, kSampleCount, 4);
+                }
+            }
+            if (!description.Frames) {
+                description.Frames = ReadFrameRate(reader, *mdia);
             }
         } else if (kind == "soun" && !description.Sound) {
             if (const auto stsd = reader.Path(*mdia, {"minf", "stbl", "stsd"})) {
                 description.Sound = ReadSoundDescription(reader, *stsd);
             }
         }
-        return description.VideoSamples.has_value() && description.Sound.has_value();
+        return description.VideoSamples.has_value() && description.Sound.has_value() &&
+               description.Frames.has_value();
     });
     return description;
 }

@@ -17,6 +17,15 @@ struct SoundDescription {
     friend bool operator==(const SoundDescription&, const SoundDescription&) = default;
 };
 
+// How long a video track's frames last: FrameDuration units of which
+// TimeScale make a second (15 and 1 for 15 frames a second).
+struct FrameRate {
+    std::uint32_t TimeScale = 0;
+    std::uint32_t FrameDuration = 0;
+
+    friend bool operator==(const FrameRate&, const FrameRate&) = default;
+};
+
 // What a movie's QuickTime description (its "moov" atom) says of its tracks,
 // as far as the front ends use it. A part that is missing or damaged in the
 // file is left empty.
@@ -27,6 +36,10 @@ struct MovieDescription {
     // The first sample description ("stsd") of the first sound track ("soun"
     // handler) that has a readable one.
     std::optional<SoundDescription> Sound;
+    // The first video track's with a readable one: the time scale of its
+    // media header ("mdhd") and the sample duration of the first entry of its
+    // time-to-sample table ("stts"), both above 0.
+    std::optional<FrameRate> Frames;
 
     friend bool operator==(const MovieDescription&, const MovieDescription&) = default;
 };

@@ -144,3 +144,49 @@ TEST(CommandLine, WavAndItsRate) {
         EXPECT_EQ(line.Problem, c.problem);
     }
 }
+
+TEST(CommandLine, RepairWithItsRateSources) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string like;
+        std::uint32_t fps, rate;
+    } cases[] = {
+        {{"--repair", "a.mov"}, "", 0, 0},
+        {{"a.mov", "--repair", "--like", "good.mov"}, "good.mov", 0, 0},
+        {{"--repair", "--like=g.mov", "--fps", "15", "a.mov"}, "g.mov", 15, 0},
+        {{"--repair", "--fps=1000", "--rate", "65535", "a.mov"}, "", 1000, 65535},
+        {{"--repair", "--rate", "8000", "-qo", "out", "a.mov"}, "", 0, 8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = ParseCommandLine(c.arguments);
+        ASSERT_EQ(line.Do, Action::Extract) << line.Problem;
+        EXPECT_TRUE(line.Repair);
+        EXPECT_FALSE(line.Wav); // --rate is the repaired movie's sound rate here
+        EXPECT_EQ(line.Like, c.like);
+        EXPECT_EQ(line.Fps, c.fps);
+        EXPECT_EQ(line.Rate, c.rate);
+        EXPECT_EQ(line.Movies, std::vector<std::string>{"a.mov"});
+    }
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } errors[] = {
+        {{"--like", "g.mov", "a.mov"}, "--like goes with --repair"},
+        {{"--fps", "15", "a.mov"}, "--fps goes with --repair"},
+        {{"--repair", "-p", "a.mov"}, "--repair takes no -p, -s or -w"},
+        {{"--repair", "-w", "a.mov"}, "--repair takes no -p, -s or -w"},
+        {{"--repair", "--rate", "65536", "a.mov"}, "--rate with --repair is at most 65535"},
+        {{"--repair", "--fps", "0", "a.mov"}, "--fps: Value 0 not in range 1 to 1000"},
+        {{"--repair", "--like", "", "a.mov"}, "--like needs a movie"},
+        {{"--repair", "--like", "x", "--like", "y", "a.mov"}, "--like given more than once"},
+        {{"--repair=1", "a.mov"}, "--repair: takes no value"},
+    };
+    for (const auto& c : errors) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.Do, Action::UsageError);
+        EXPECT_EQ(line.Problem, c.problem);
+    }
+}

@@ -150,7 +150,7 @@ TEST(ExtractFromMovieMalformed, FieldsAtTheirLimitsInMemoryThatDoesNotGrowWithTh
         {"V = 154", with([](MovieBuilder& m) { m.v = 154; }), false},
         {"V = 155", with([](MovieBuilder& m) { m.v = 155; }), true},
         {"V = 65535", with([](MovieBuilder& m) { m.v = 65535; }), true},
-        {"A = 0", with([](MovieBuilder& m) { m.atomSize = 0; }), false},
+        {"A = 0: to the end of the file", with([](MovieBuilder& m) { m.atomSize = 0; }), true},
         {"A = 7", with([](MovieBuilder& m) { m.atomSize = 7; }), false},
         {"A = 8", with([](MovieBuilder& m) { m.atomSize = 8; }), true},
         {"A = 0xFFFFFFFF", with([](MovieBuilder& m) { m.atomSize = 0xFFFFFFFF; }), true},

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const std::string kCli = KORVEX_CLI_PATH;
@@ -115,6 +117,136 @@ TEST(FfmpegPeer, PlaysOurWavFileAsTheMoviesOwnSound) {
         const auto samples = ReadFile(folder / "ours.u8");
         EXPECT_EQ(samples, ReadFile(folder / "theirs.u8"));
         EXPECT_EQ(samples, movie.Sound());
+    }
+}
+
+// Where frame i of the movie starts in its file: the media data's payload
+// follows its 8-byte header at V + 102.
+std::size_t FrameStart(const TestMovie& movie, std::size_t i) {
+    std::size_t at = movie.V + 110u;
+    for (std::size_t j = 0; j < i; ++j) {
+        at += movie.Frames[j].size() + movie.SoundChunks[j].size();
+    }
+    return at;
+}
+
+Bytes Prefix(const Bytes& bytes, std::size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// One field of ffprobe's report on the first stream of a kind ("v" or "a").
+std::string StreamFields(const std::string& path, const std::string& kind,
+                         const std::string& fields) {
+    const ProgramResult probe =
+        RunProgram(kFfprobe, {"-v", "error", "-select_streams", kind + ":0", "-show_entries",
+                              "stream=" + fields, "-of", "default=noprint_wrappers=1", path});
+    EXPECT_EQ(probe.ExitCode, 0) << probe.Err;
+    return probe.Out;
+}
+
+// A movie that ffmpeg refuses (its index zeroed, or cut off while recording)
+// comes back from --repair as one ffmpeg plays: one MJPEG stream at the
+// healthy neighbour's frame rate holding the whole frames, one pcm_u8 mono
+// stream at its sound rate holding what korvex-cli -s takes out of the
+// broken movie. The broken movie and the neighbour stay as they were.
+TEST(FfmpegPeer, PlaysTheRepairOfABrokenMovie) {
+    struct Damage {
+        const char* name;
+        std::function<Bytes(const TestMovie&)> make;
+        std::size_t wholeFrames; // 0: all of them
+    };
+    const std::vector<Damage> damages = {
+        {"index zeroed",
+         [](const TestMovie& m) {
+             Bytes file = m.File;
+             const std::size_t moov = FrameStart(m, m.Frames.size());
+             std::fill(file.begin() + static_cast<std::ptrdiff_t>(moov), file.end(), 0);
+             return file;
+         },
+         0},
+        {"cut inside the fourth frame",
+         [](const TestMovie& m) {
+             return Prefix(m.File, FrameStart(m, 3) + m.Frames[3].size() / 2);
+         },
+         3},
+        {"cut inside the fourth sound chunk",
+         [](const TestMovie& m) {
+             return Prefix(m.File,
+                           FrameStart(m, 3) + m.Frames[3].size() + m.SoundChunks[3].size() / 2);
+         },
+         4},
+        {"cut right after the fourth frame",
+         [](const TestMovie& m) { return Prefix(m.File, FrameStart(m, 3) + m.Frames[3].size()); },
+         4},
+    };
+    std::vector<Layout> layouts = Layouts();
+    layouts.resize(3); // five frames or more
+    for (const Layout& layout : layouts) {
+        const TestMovie movie = BuildTestMovie(layout.options);
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + damage.name);
+            if (layout.options.MovieAtomFirst && std::string(damage.name) == "index zeroed") {
+                continue; // the index in front is no part of the media data to cut
+            }
+            const TempFolder folder;
+            const std::string reference = folder / "P1010001.MOV";
+            const std::string broken = folder / "P1010002.MOV";
+            WriteFile(reference, movie.File);
+            const Bytes brokenBytes = damage.make(movie);
+            WriteFile(broken, brokenBytes);
+            // With the index in front, the description survives the cut
+            // and gives the rates itself.
+            const bool ownRates = layout.options.MovieAtomFirst;
+            if (!ownRates) {
+                ASSERT_NE(RunProgram(kFfprobe, {"-v", "error", broken}).ExitCode, 0);
+            }
+
+            const ProgramResult repair = RunProgram(kCli, {"-q", "--repair", broken});
+            ASSERT_EQ(repair.ExitCode, 0) << repair.Err;
+            const std::size_t frames =
+                damage.wholeFrames == 0 ? movie.Frames.size() : damage.wholeFrames;
+            const std::string fps = std::to_string(layout.options.FramesPerSecond);
+            const std::string rate = std::to_string(layout.options.SoundRate);
+            EXPECT_EQ(repair.Out, "P1010002.MOV\tP1010002_repaired.mov\t" + std::to_string(frames) +
+                                      " frames\t" + fps + " fps\t" + rate + " Hz\n");
+            EXPECT_EQ(repair.Err,
+                      ownRates ? ""
+                               : broken + ": the rates are taken from P1010001.MOV beside it.\n");
+            const std::string repaired = folder / "P1010002_repaired.mov";
+
+            EXPECT_EQ(StreamFields(repaired, "v", "codec_name,r_frame_rate,nb_frames"),
+                      "codec_name=mjpeg\nr_frame_rate=" + fps +
+                          "/1\nnb_frames=" + std::to_string(frames) + "\n");
+            EXPECT_EQ(StreamFields(repaired, "a", "codec_name,sample_rate,channels"),
+                      "codec_name=pcm_u8\nsample_rate=" + rate + "\nchannels=1\n");
+            const ProgramResult streams = RunProgram(
+                kFfprobe, {"-v", "error", "-show_entries", "stream=index", "-of", "csv", repaired});
+            EXPECT_EQ(streams.Out, "stream,0\nstream,1\n");
+            const ProgramResult play =
+                RunProgram(kFfmpeg, {"-nostdin", "-v", "error", "-i", repaired, "-f", "null", "-"});
+            EXPECT_EQ(play.ExitCode, 0);
+            EXPECT_EQ(play.Err, "");
+
+            const TempFolder theirs;
+            const TempFolder ours;
+            const ProgramResult copy =
+                RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", repaired, "-map",
+                                     "0:v", "-c:v", "copy", "-f", "image2", theirs / "%d.jpg",
+                                     "-map", "0:a", "-c:a", "copy", "-f", "u8", theirs / "s.raw"});
+            ASSERT_EQ(copy.ExitCode, 0) << copy.Err;
+            ASSERT_EQ(theirs.Names().size(), frames + 1);
+            for (std::size_t i = 0; i < frames; ++i) {
+                EXPECT_EQ(ReadFile(theirs / (std::to_string(i + 1) + ".jpg")), movie.Frames[i])
+                    << "frame " << i + 1;
+            }
+            const ProgramResult sound =
+                RunProgram(kCli, {"-q", "-s", "-o", ours.Path().string(), broken});
+            ASSERT_EQ(sound.ExitCode, 0) << sound.Err;
+            EXPECT_EQ(ReadFile(theirs / "s.raw"), ReadFile(ours / "P1010002.raw"));
+
+            EXPECT_EQ(ReadFile(broken), brokenBytes);
+            EXPECT_EQ(ReadFile(reference), movie.File);
+        }
     }
 }
 

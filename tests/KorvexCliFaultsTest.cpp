@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,4 +39,44 @@ TEST(KorvexCliFaults, ReadOnlyFolderGivesNoPictureAndNoSoundFile) {
               std::string::npos)
         << result;
     EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
+}
+
+// A repair that fails halfway (the disk fills up) or cannot begin (a
+// read-only folder) leaves no file behind and fails the run.
+TEST(KorvexCliFaults, ARepairThatFailsLeavesNothingBehind) {
+    TempFolder folder;
+    TestMovieOptions options;
+    options.Frames = 20;
+    const TestMovie movie = BuildTestMovie(options);
+    const std::string moviePath = folder / "b.mov";
+    WriteFile(moviePath, movie.File);
+    const std::vector<std::string> repair = {"--repair", "--fps", "15", "--rate", "8000", "b.mov"};
+
+    const std::string full = RunInChild([&]() -> std::string {
+        // A write past the limit then fails with EFBIG instead of killing us.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0 || movie.File.size() < 8192) {
+            return "condition not made: no file size limit below the movie";
+        }
+        const ProgramResult run = RunProgram(KORVEX_CLI_PATH, repair, {folder.Path().string()});
+        return "exit " + std::to_string(run.ExitCode) + "\n" + run.Out + run.Err;
+    });
+    ASSERT_EQ(full.substr(0, full.find('\n')), "exit 1") << full;
+    EXPECT_NE(full.find("b_repaired.mov"), std::string::npos) << full; // the failure names it
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
+
+    ::chmod(moviePath.c_str(), 0644);
+    ::chmod(folder.Path().c_str(), 0555);
+    const std::string readOnly = RunUnprivileged([&]() -> std::string {
+        if (::access(folder.Path().c_str(), W_OK) == 0) {
+            return "condition not made: the folder is writable";
+        }
+        const ProgramResult run = RunProgram(KORVEX_CLI_PATH, repair, {folder.Path().string()});
+        return "exit " + std::to_string(run.ExitCode) + "\n" + run.Out + run.Err;
+    });
+    EXPECT_EQ(readOnly, "exit 1\nb.mov: the repaired movie could not be created: Access to " +
+                            folder.Path().string() + "/b_repaired.mov was denied.\n");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
+    ::chmod(folder.Path().c_str(), 0755);
 }

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -564,3 +566,229 @@ TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
 }
 
 } // namespace
+
+namespace {
+
+const std::string kFfprobe = FFPROBE_PATH;
+
+// The movie's bytes up to the end of its media data, with everything behind
+// it (its index) zeroed: what ffmpeg refuses as "moov atom not found".
+Bytes WithoutIndex(const TestMovie& movie) {
+    Bytes file = movie.File;
+    const std::size_t mediaEnd = movie.V + 110u + movie.Payload().size();
+    std::fill(file.begin() + static_cast<std::ptrdiff_t>(mediaEnd), file.end(), 0);
+    return file;
+}
+
+TestMovie MovieAt(int framesPerSecond, int soundRate, int width = 64, int height = 48,
+                  bool movieAtomFirst = false) {
+    TestMovieOptions options;
+    options.Frames = 4;
+    options.FramesPerSecond = framesPerSecond;
+    options.SoundRate = soundRate;
+    options.Picture.Width = width;
+    options.Picture.Height = height;
+    options.MovieAtomFirst = movieAtomFirst;
+    return BuildTestMovie(options);
+}
+
+// What ffprobe says of a repaired movie's rates: "15/1 8000".
+std::string RatesOf(const std::string& path) {
+    const auto field = [&](const std::string& stream, const std::string& entry) {
+        const ProgramResult probe = RunProgram(
+            kFfprobe, {"-v", "error", "-select_streams", stream, "-show_entries", "stream=" + entry,
+                       "-of", "default=noprint_wrappers=1:nokey=1", path});
+        return probe.Out.substr(0, probe.Out.find('\n'));
+    };
+    return field("v:0", "r_frame_rate") + " " + field("a:0", "sample_rate");
+}
+
+std::map<std::string, Bytes> Contents(const std::string& folder) {
+    std::map<std::string, Bytes> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            contents[entry.path().string()] = ReadFile(entry.path().string());
+        }
+    }
+    return contents;
+}
+
+} // namespace
+
+// Where --repair takes the rates from, first that serves: the movie's own
+// description, --like, the nearest healthy movie of the same frame size
+// beside it; --fps and --rate over them. Whatever the source, the broken
+// movie and every other file stay as they were.
+TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
+    const Bytes broken = WithoutIndex(MovieAt(10, 11025));
+    const Bytes healthy = MovieAt(10, 11025).File;
+    const Bytes otherSize = MovieAt(30, 22050, 80, 60).File;
+    const Bytes sameSizeOtherRates = MovieAt(15, 8000).File;
+    // Index in front, cut inside its last frame: the description survives.
+    const TestMovie front = MovieAt(12, 16000, 64, 48, true);
+    const Bytes ownDescription(front.File.begin(),
+                               front.File.end() -
+                                   static_cast<std::ptrdiff_t>(front.Frames.back().size() / 2 +
+                                                               front.SoundChunks.back().size()));
+    const struct {
+        const char* name;
+        std::map<std::string, Bytes> files;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;
+        std::string err;
+        std::string rates; // as ffprobe gives them; empty: nothing written
+    } cases[] = {
+        {"its own description",
+         {{"b.mov", ownDescription}, {"c.mov", healthy}},
+         {"b.mov"},
+         0,
+         "b.mov\tb_repaired.mov\t3 frames\t12 fps\t16000 Hz\n",
+         "",
+         "12/1 16000"},
+        {"--like",
+         {{"b.mov", broken}, {"c.mov", sameSizeOtherRates}, {"ref/good.mov", healthy}},
+         {"--like", "ref/good.mov", "b.mov"},
+         0,
+         "b.mov\tb_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
+         "",
+         "10/1 11025"},
+        {"the nearest neighbour of the same frame size",
+         {{"a.mov", otherSize},
+          {"b.mov", broken},
+          {"c.mov", healthy},
+          {"d.mov", sameSizeOtherRates}},
+         {"b.mov"},
+         0,
+         "b.mov\tb_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
+         "b.mov: the rates are taken from c.mov beside it.\n",
+         "10/1 11025"},
+        {"the neighbour in front before the one behind",
+         {{"a.mov", sameSizeOtherRates}, {"b.mov", broken}, {"c.mov", healthy}},
+         {"b.mov"},
+         0,
+         "b.mov\tb_repaired.mov\t4 frames\t15 fps\t8000 Hz\n",
+         "b.mov: the rates are taken from a.mov beside it.\n",
+         "15/1 8000"},
+        {"a --like that serves not, then a neighbour",
+         {{"b.mov", broken}, {"c.mov", healthy}, {"notes.txt", {'n'}}},
+         {"--like", "notes.txt", "b.mov"},
+         0,
+         "b.mov\tb_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
+         "b.mov: --like notes.txt gives no rates: it cannot be opened or is no camera movie.\n"
+         "b.mov: the rates are taken from c.mov beside it.\n",
+         "10/1 11025"},
+        {"--fps over the neighbour's",
+         {{"b.mov", broken}, {"c.mov", healthy}},
+         {"--fps", "25", "b.mov"},
+         0,
+         "b.mov\tb_repaired.mov\t4 frames\t25 fps\t11025 Hz\n",
+         "b.mov: the rates are taken from c.mov beside it.\n",
+         "25/1 11025"},
+        {"--fps and --rate alone",
+         {{"b.mov", broken}},
+         {"--fps", "25", "--rate", "22050", "b.mov"},
+         0,
+         "b.mov\tb_repaired.mov\t4 frames\t25 fps\t22050 Hz\n",
+         "",
+         "25/1 22050"},
+        {"none: a different frame size or a repaired movie serves not",
+         {{"a.mov", otherSize}, {"b.mov", broken}, {"b_repaired_1.mov", healthy}},
+         {"b.mov"},
+         1,
+         "",
+         "b.mov: no rates for the repair: its own description is lost or damaged, and no "
+         "healthy movie of the same frame size lies beside it; give --like GOOD.mov (a movie of "
+         "the same camera and mode) or --fps N and --rate HZ.\n",
+         ""},
+        {"none: --rate alone",
+         {{"b.mov", broken}},
+         {"--rate", "8000", "b.mov"},
+         1,
+         "",
+         "b.mov: no rates for the repair: its own description is lost or damaged, and no "
+         "healthy movie of the same frame size lies beside it; give --like GOOD.mov (a movie of "
+         "the same camera and mode) or --fps N and --rate HZ.\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        for (const auto& [name, bytes] : c.files) {
+            std::filesystem::create_directories((folder.Path() / name).parent_path());
+            WriteFile(folder / name, bytes);
+        }
+        const auto before = Contents(folder.Path().string());
+        std::vector<std::string> arguments = {"--repair"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+        const ProgramResult run = RunProgram(kCli, arguments, {folder.Path().string(), false});
+
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(run.Err, c.err);
+        auto after = Contents(folder.Path().string());
+        const std::string repaired = folder / "b_repaired.mov";
+        EXPECT_EQ(after.count(repaired), c.rates.empty() ? 0u : 1u);
+        if (!c.rates.empty()) {
+            EXPECT_EQ(RatesOf(repaired), c.rates);
+        }
+        after.erase(repaired);
+        EXPECT_TRUE(after == before) << "a file beside it changed";
+    }
+}
+
+TEST_F(KorvexCli, RepairNeverOverwritesAndGoesWhereAsked) {
+    WriteFile(m_folder / "clip.mov", WithoutIndex(MovieAt(15, 8000)));
+    std::filesystem::create_directory(m_folder.Path() / "out");
+    const std::vector<std::string> rates = {"--repair", "--fps", "15", "--rate", "8000"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), rates.begin(), rates.end());
+        return more;
+    };
+
+    const ProgramResult first = Cli(with({"clip.mov"}));
+    const ProgramResult second = Cli(with({"clip.mov"}));
+    const ProgramResult elsewhere = Cli(with({"-o", "out", "clip.mov"}));
+
+    EXPECT_EQ(first.Out, "clip.mov\tclip_repaired.mov\t4 frames\t15 fps\t8000 Hz\n");
+    EXPECT_EQ(second.Out, "clip.mov\tclip_repaired_1.mov\t4 frames\t15 fps\t8000 Hz\n");
+    EXPECT_EQ(elsewhere.Out, "clip.mov\tclip_repaired.mov\t4 frames\t15 fps\t8000 Hz\n");
+    EXPECT_EQ(ReadFile(m_folder / "clip_repaired.mov"), ReadFile(m_folder / "clip_repaired_1.mov"));
+    EXPECT_EQ(ReadFile(m_folder / "clip_repaired.mov"),
+              ReadFile(m_folder / "out/clip_repaired.mov"));
+
+    // A movie with no frame, or none of the camera's, gives nothing.
+    WriteFile(m_folder / "empty.mov", Bytes(MovieBuilder{}.Build()));
+    WriteFile(m_folder / "text.mov", Bytes{'n', 'o'});
+    const ProgramResult refused = Cli(with({"empty.mov", "text.mov"}));
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(refused.Err, "empty.mov: no whole frame found; there is nothing to repair.\n"
+                           "text.mov: It is not file of OLYMPUS FE-150!\n");
+    EXPECT_EQ(FilesIn(m_folder.Path().string()),
+              (std::set<std::string>{"clip.mov", "clip_repaired.mov", "clip_repaired_1.mov",
+                                     "empty.mov", "out", "text.mov"}));
+}
+
+// A recording cut off before the camera wrote its media data's size: the
+// size reads 0, which runs to the end of the file.
+TEST_F(KorvexCli, TakesApartAndRepairsAMediaDataAtomOfSizeZero) {
+    const TestMovie movie = MovieAt(15, 8000);
+    const std::size_t mediaHeader = movie.V + 102u;
+    Bytes file(movie.File.begin(),
+               movie.File.begin() +
+                   static_cast<std::ptrdiff_t>(mediaHeader + 8 + movie.Payload().size()));
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(mediaHeader), 4, 0);
+    WriteFile(m_folder / "cut.mov", file);
+
+    const ProgramResult run = Cli({"cut.mov"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, ""); // nothing claimed is missing
+    ExpectPictures(m_folder.Path().string(), "cut", movie);
+    EXPECT_EQ(ReadFile(m_folder / "cut.raw"), movie.Sound());
+
+    const ProgramResult repair = Cli({"--repair", "--fps", "15", "--rate", "8000", "cut.mov"});
+    EXPECT_EQ(repair.ExitCode, 0) << repair.Err;
+    EXPECT_EQ(RatesOf(m_folder / "cut_repaired.mov"), "15/1 8000");
+}

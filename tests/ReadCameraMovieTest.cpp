@@ -113,7 +113,15 @@ TEST(ReadCameraMovie, RefusesWhatDoesNotBeginLikeTheCamerasMovies) {
         {"V = 154", with([](MovieBuilder& m) { m.v = 154; })},
         {"V = 0", with([](MovieBuilder& m) { m.v = 0; })},
         {"A = 7", with([](MovieBuilder& m) { m.atomSize = 7; })},
-        {"A = 0", with([](MovieBuilder& m) { m.atomSize = 0; })},
+        {"A = 2", with([](MovieBuilder& m) { m.atomSize = 2; })},
+        {"A = 1 cut inside its 64-bit size", with([](MovieBuilder& m) {
+             m.atomSize = 1;
+             m.payload = {0, 0, 0};
+         })},
+        {"A = 1 and a 64-bit size below 16", with([](MovieBuilder& m) {
+             m.atomSize = 1;
+             m.payload = {0, 0, 0, 0, 0, 0, 0, 15};
+         })},
         {"empty file", {}},
         {"3 bytes", prefix(3)},
         {"size only", prefix(4)},
@@ -129,5 +137,41 @@ TEST(ReadCameraMovie, RefusesWhatDoesNotBeginLikeTheCamerasMovies) {
         const ReadResult result = Read(folder, c.bytes);
         EXPECT_FALSE(result.area);
         EXPECT_TRUE(result.leftOpen);
+    }
+}
+
+// Sizes with a meaning of their own: 0 runs to the end of the file (a
+// recording cut off before the camera wrote the size), 1 puts a 64-bit size
+// behind the type.
+TEST(ReadCameraMovie, AtomSizeZeroRunsToTheEndAndOneHasASixtyFourBitSize) {
+    TempFolder folder;
+    const Bytes payload = Concat({Frame(20, 0x01), Sound(9, 0x80), Frame(5, 0x02)});
+    const Bytes trailer = {0, 0, 0, 8, 'f', 'r', 'e', 'e'};
+    const Bytes wideSize = {0, 0, 0, 0, 0, 0, 0, static_cast<unsigned char>(16 + payload.size())};
+    const struct {
+        const char* name;
+        std::int64_t atomSize;
+        Bytes body; // behind the 8-byte header
+        Bytes trailer;
+        std::uint64_t offset;
+        Bytes expected;
+    } cases[] = {
+        {"size 0: everything behind the header", 0, payload, trailer, 265,
+         Concat({payload, trailer})},
+        {"size 0, nothing behind the header", 0, {}, {}, 265, {}},
+        {"size 1: the 64-bit size counts the 16-byte header", 1, Concat({wideSize, payload}),
+         trailer, 273, payload},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieBuilder movie;
+        movie.atomSize = c.atomSize;
+        movie.payload = c.body;
+        movie.trailer = c.trailer;
+        const ReadResult result = Read(folder, movie.Build());
+        ASSERT_TRUE(result.area);
+        EXPECT_EQ(result.area->Offset, c.offset);
+        EXPECT_EQ(result.area->ClaimedCount, result.area->Count); // nothing is missing
+        EXPECT_EQ(result.Payload(), c.expected);
     }
 }

@@ -1,7 +1,7 @@
 #include "engine/ReadMovieDescription.h"
 
+#include "engine/AtomWriter.h"
 #include "framework/File.h"
-#include "support/AtomWriter.h"
 #include "support/ExpectedDescription.h"
 #include "support/TempFolder.h"
 
@@ -283,6 +283,64 @@ TEST(ReadMovieDescription, TellsTheTracksByTheirMediaHandler) {
     EXPECT_EQ(twos.Sound->SampleRate, 44100u << 16);
 }
 
+// A video track whose media header gives timeScale and whose time-to-sample
+// table has entries entries, the first lasting duration.
+void RatedVideoTrack(AtomWriter& w, std::uint32_t timeScale, std::uint32_t entries,
+                     std::uint32_t duration) {
+    const auto trak = w.Begin("trak");
+    const auto mdia = w.Begin("mdia");
+    const auto mdhd = w.Begin("mdhd");
+    FullHeader(w);
+    w.U32(0); // creation time
+    w.U32(0); // modification time
+    w.U32(timeScale);
+    w.U32(duration * 10); // duration
+    w.U32(0);             // language and quality
+    w.End(mdhd);
+    Handler(w, "vide");
+    const auto minf = w.Begin("minf");
+    const auto stbl = w.Begin("stbl");
+    const auto stts = w.Begin("stts");
+    FullHeader(w);
+    w.U32(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        w.U32(10);           // samples
+        w.U32(duration + i); // each lasting
+    }
+    w.End(stts);
+    SampleSizes(w, 10);
+    w.End(stbl);
+    w.End(minf);
+    w.End(mdia);
+    w.End(trak);
+}
+
+TEST(ReadMovieDescription, ReadsTheFrameRateOfTheFirstVideoTrackThatGivesOne) {
+    const struct {
+        const char* name;
+        std::function<void(AtomWriter&)> tracks;
+        std::optional<FrameRate> expected;
+    } cases[] = {
+        {"15 a second", [](AtomWriter& w) { RatedVideoTrack(w, 15, 1, 1); }, FrameRate{15, 1}},
+        {"600 units, 40 a frame, the first entry of two",
+         [](AtomWriter& w) { RatedVideoTrack(w, 600, 2, 40); }, FrameRate{600, 40}},
+        {"no entry", [](AtomWriter& w) { RatedVideoTrack(w, 15, 0, 1); }, std::nullopt},
+        {"time scale 0", [](AtomWriter& w) { RatedVideoTrack(w, 0, 1, 1); }, std::nullopt},
+        {"duration 0", [](AtomWriter& w) { RatedVideoTrack(w, 15, 1, 0); }, std::nullopt},
+        {"no media header or table", [](AtomWriter& w) { VideoTrack(w, 3); }, std::nullopt},
+        {"the second video track when the first gives none",
+         [](AtomWriter& w) {
+             VideoTrack(w, 3);
+             RatedVideoTrack(w, 30, 1, 1);
+         },
+         FrameRate{30, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Describe(CameraOrder(c.tracks)).Frames, c.expected);
+    }
+}
+
 TEST(ReadMovieDescription, LeavesOutWhatIsDamaged) {
     const Bytes good = CameraOrder(TwoTracks);
     const std::size_t moov = AtomStart(good, "moov");
@@ -354,6 +412,7 @@ TEST(ReadMovieDescription, ReadsThePlayableTestMovies) {
     layouts[1] = {"one frame, 11025 Hz", {}};
     layouts[1].options.Frames = 1;
     layouts[1].options.SoundRate = 11025;
+    layouts[1].options.FramesPerSecond = 10;
     layouts[2] = {"movie atom first, 22050 Hz", {}};
     layouts[2].options.Frames = 5;
     layouts[2].options.SoundRate = 22050;
@@ -366,6 +425,8 @@ TEST(ReadMovieDescription, ReadsThePlayableTestMovies) {
         const TestMovie movie = BuildTestMovie(layout.options);
         const MovieDescription description = Describe(movie.File);
         EXPECT_EQ(description.VideoSamples, movie.Frames.size());
+        EXPECT_EQ(description.Frames,
+                  (FrameRate{static_cast<std::uint32_t>(layout.options.FramesPerSecond), 1}));
         ASSERT_TRUE(description.Sound);
         EXPECT_EQ(description.Sound->Format, "raw ");
         EXPECT_EQ(description.Sound->Channels, 1);

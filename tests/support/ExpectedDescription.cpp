@@ -76,7 +76,7 @@ MovieDescription ExpectedDescription(const Bytes& file) {
         return description;
     }
     for (const Span& trak : Atoms(file, moov->Begin, moov->End)) {
-        if (description.VideoSamples && description.Sound) {
+        if (description.VideoSamples && description.Sound && description.Frames) {
             break;
         }
         if (trak.Type != "trak") {
@@ -88,10 +88,23 @@ MovieDescription ExpectedDescription(const Bytes& file) {
             continue;
         }
         const std::string kind(reinterpret_cast<const char*>(file.data() + hdlr->Begin + 8), 4);
-        if (kind == "vide" && !description.VideoSamples) {
-            if (const auto stsz = Table(file, *mdia, "stsz"); stsz && Holds(*stsz, 8, 4)) {
+        if (kind == "vide") {
+            const auto stsz = Table(file, *mdia, "stsz");
+            if (!description.VideoSamples && stsz && Holds(*stsz, 8, 4)) {
                 description.VideoSamples =
                     static_cast<std::uint32_t>(BigEndianAt(file, stsz->Begin + 8, 4));
+            }
+            // mdhd: version and flags, two dates, the time scale; stts:
+            // version and flags, entry count, then count and duration.
+            const auto mdhd = First(Atoms(file, mdia->Begin, mdia->End), "mdhd");
+            const auto stts = Table(file, *mdia, "stts");
+            if (!description.Frames && mdhd && Holds(*mdhd, 12, 4) && stts && Holds(*stts, 12, 4) &&
+                BigEndianAt(file, stts->Begin + 4, 4) != 0 &&
+                BigEndianAt(file, mdhd->Begin + 12, 4) != 0 &&
+                BigEndianAt(file, stts->Begin + 12, 4) != 0) {
+                description.Frames =
+                    FrameRate{static_cast<std::uint32_t>(BigEndianAt(file, mdhd->Begin + 12, 4)),
+                              static_cast<std::uint32_t>(BigEndianAt(file, stts->Begin + 12, 4))};
             }
         } else if (kind == "soun" && !description.Sound) {
             // The first entry: size, format, 6 reserved, data reference,

@@ -26,15 +26,26 @@ std::optional<Bytes> ExpectedPayload(const Bytes& file) {
         return std::nullopt;
     }
     const std::size_t v = BigEndianAt(file, 94, 2);
-    const std::size_t payloadOffset = v + 110;
+    std::size_t payloadOffset = v + 110;
     if (v < 155 || size < payloadOffset) {
         return std::nullopt;
     }
-    const std::uint64_t atomSize = BigEndianAt(file, v + 102, 4);
-    if (atomSize < 8) {
+    std::uint64_t atomSize = BigEndianAt(file, v + 102, 4);
+    std::uint64_t header = 8;
+    if (atomSize == 0) {
+        atomSize = size - (v + 102); // to the end of the file
+    } else if (atomSize == 1) {
+        header = 16; // a 64-bit size behind the type
+        if (size < payloadOffset + 8) {
+            return std::nullopt;
+        }
+        atomSize = BigEndianAt(file, v + 110, 8);
+        payloadOffset += 8;
+    }
+    if (atomSize < header) {
         return std::nullopt;
     }
-    const std::uint64_t count = std::min<std::uint64_t>(atomSize - 8, size - payloadOffset);
+    const std::uint64_t count = std::min<std::uint64_t>(atomSize - header, size - payloadOffset);
     const auto begin = file.begin() + static_cast<std::ptrdiff_t>(payloadOffset);
     return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
 }

@@ -180,3 +180,24 @@ TEST_F(KorvexCliExe, AMissingMovieIsNamedOnce) {
 }
 
 } // namespace
+
+// A recording cut off before the camera wrote its media data size: size 0
+// runs to the end of the file.
+TEST_F(KorvexCliExe, TakesApartAMediaDataAtomOfSizeZero) {
+    MovieBuilder movie;
+    movie.atomSize = 0;
+    const Bytes first = Frame(20, 0x01);
+    const Bytes second = Frame(30, 0x02);
+    const Bytes sound = Sound(9, 0x80);
+    movie.payload = Concat({first, sound, second, sound});
+    WriteFile(m_movies / "cut.mov", movie.Build());
+
+    const CliRun run = Run("cut.mov");
+
+    EXPECT_EQ(run.ExitCode, 0u) << run.Err;
+    EXPECT_EQ(run.Out, "cut.mov\t2 pictures\tcut.raw\t18 bytes\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadFile(m_movies / "cut.jpg"), first);
+    EXPECT_EQ(ReadFile(m_movies / "cut_1.jpg"), second);
+    EXPECT_EQ(ReadFile(m_movies / "cut.raw"), Concat({sound, sound}));
+}

@@ -1,6 +1,6 @@
-#include "AtomWriter.h"
+#include "engine/AtomWriter.h"
 
-#include <stdexcept>
+#include <algorithm>
 
 std::size_t AtomWriter::Begin(std::string_view type) {
     const std::size_t start = m_bytes.size();
@@ -30,11 +30,16 @@ void AtomWriter::U32(std::uint32_t value) {
     U16(static_cast<std::uint16_t>(value));
 }
 
+void AtomWriter::U64(std::uint64_t value) {
+    U32(static_cast<std::uint32_t>(value >> 32));
+    U32(static_cast<std::uint32_t>(value));
+}
+
 void AtomWriter::Type(std::string_view fourCharacters) {
-    if (fourCharacters.size() != 4) {
-        throw std::invalid_argument("an atom type has four characters");
+    for (std::size_t i = 0; i < 4; ++i) {
+        m_bytes.push_back(i < fourCharacters.size() ? static_cast<unsigned char>(fourCharacters[i])
+                                                    : ' ');
     }
-    m_bytes.insert(m_bytes.end(), fourCharacters.begin(), fourCharacters.end());
 }
 
 void AtomWriter::Zeros(std::size_t count) {
@@ -46,13 +51,14 @@ void AtomWriter::Bytes(const std::vector<unsigned char>& bytes) {
 }
 
 void AtomWriter::PascalString(std::string_view text, std::size_t fieldSize) {
-    if (text.size() > 255 || (fieldSize != 0 && text.size() + 1 > fieldSize)) {
-        throw std::invalid_argument("Pascal string too long for its field");
-    }
-    U8(static_cast<std::uint8_t>(text.size()));
-    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+    std::size_t length = std::min<std::size_t>(text.size(), 255);
     if (fieldSize != 0) {
-        Zeros(fieldSize - text.size() - 1);
+        length = std::min(length, fieldSize - 1);
+    }
+    U8(static_cast<std::uint8_t>(length));
+    m_bytes.insert(m_bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+    if (fieldSize != 0) {
+        Zeros(fieldSize - length - 1);
     }
 }
 

@@ -7,7 +7,9 @@
 
 // Appends QuickTime atoms and their big-endian fields to a byte buffer. An atom
 // is opened with Begin and closed with End, which patches its 32-bit size, so
-// nested atoms are written in one forward pass.
+// nested atoms are written in one forward pass. Four-character codes and
+// Pascal strings are the caller's to get right: a code is written as its
+// first four characters (padded with spaces), a Pascal string cut to fit.
 class AtomWriter {
   public:
     // Opens an atom of the four-character type; returns its start for End.
@@ -18,6 +20,7 @@ class AtomWriter {
     void U8(std::uint8_t value);
     void U16(std::uint16_t value);
     void U32(std::uint32_t value);
+    void U64(std::uint64_t value);
     void Type(std::string_view fourCharacters);
     void Zeros(std::size_t count);
     void Bytes(const std::vector<unsigned char>& bytes);
