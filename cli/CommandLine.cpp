@@ -87,10 +87,24 @@ std::string OptionName(const std::string& argument) {
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandLineStyle style) {
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
     if (style == CommandLineStyle::Windows) {
-        const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
         if (std::find(arguments.begin(), optionsEnd, "/?") != optionsEnd) {
             return WithAction(CommandLine::Action::Help);
+        }
+    }
+    // The parser takes an empty value after "=" as none and the next argument
+    // as the value: "--output= card a.mov" would write into card.
+    const struct {
+        const char* argument;
+        const char* problem;
+    } emptyValues[] = {
+        {"--output=", "-o/--output needs a folder"},
+        {"--rate=", "--rate needs a number"},
+    };
+    for (const auto& empty : emptyValues) {
+        if (std::find(arguments.begin(), optionsEnd, empty.argument) != optionsEnd) {
+            return WithAction(CommandLine::Action::UsageError, empty.problem);
         }
     }
 

@@ -12,11 +12,11 @@
 #include "cli/ProgressLine.h"
 #include "cli/WavRate.h"
 #include "engine/ExtractFromMovie.h"
-#include "engine/MovieNames.h"
 #include "engine/ReadMovieDescription.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
 #include "framework/File.h"
+#include "framework/PathParts.h"
 
 #include <atomic>
 #include <cstdio>
@@ -55,15 +55,39 @@ void ReportFailure(const std::string& where) {
     }
 }
 
+// Standard output, where the summary lines go: the interface for scripts, so
+// a write that fails there (a full disk under a redirection) fails the run.
+// The failure is told once on standard error; later lines are not tried.
+class SummaryOutput {
+  public:
+    void Write(const std::string& text) {
+        if (m_failed) {
+            return;
+        }
+        if (const std::string problem = WriteText(stdout, text); !problem.empty()) {
+            m_failed = true;
+            Report("korvex-cli", "cannot write the summary: " + problem);
+        }
+    }
+    bool Failed() const { return m_failed; }
+
+  private:
+    bool m_failed = false;
+};
+
+// Writes the help or the version to standard output; a failure there is the
+// run's.
+int WriteAnswer(const std::string& text, const std::string& what) {
+    if (const std::string problem = WriteText(stdout, text); !problem.empty()) {
+        Report("korvex-cli", "cannot write the " + what + ": " + problem);
+        return kSomeFailed;
+    }
+    return kAllDone;
+}
+
 int UsageError(const std::string& problem) {
     WriteText(stderr, "korvex-cli: " + problem + "\n" + kUsageText);
     return kUsageError;
-}
-
-// The folder part of the movie's path, its last separator included: the
-// outputs go beside the movie. Empty for a bare name, the current folder.
-std::string MovieFolder(const std::string& moviePath) {
-    return moviePath.substr(0, moviePath.size() - DisplayName(moviePath).size());
 }
 
 // The movie's own description, apart from the job: read once before it, for
@@ -88,10 +112,12 @@ enum class MovieResult { Done, Failed, Interrupted };
 // of a walk that did not end.
 MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::size_t count,
                        const CommandLine& line, const std::atomic<bool>& interrupted,
-                       ProgressLine& progress) {
-    const std::string displayName = DisplayName(moviePath);
+                       ProgressLine& progress, SummaryOutput& output) {
+    const std::string displayName = NamePart(moviePath);
     JobSettings settings;
-    settings.OutputFolder = line.OutputFolder.empty() ? MovieFolder(moviePath) : line.OutputFolder;
+    // The outputs go beside the movie unless told otherwise: its folder part
+    // is empty for a bare name (the current folder) and "C:" for "C:clip.mov".
+    settings.OutputFolder = line.OutputFolder.empty() ? FolderPart(moviePath) : line.OutputFolder;
     settings.Stop = &interrupted;
     progress.Begin(displayName, number, count);
     try {
@@ -114,7 +140,7 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
             progress.Complete();
         }
         progress.Clear();
-        WriteText(stdout, SummaryLine(displayName, line.Options, summary, stopped));
+        output.Write(SummaryLine(displayName, line.Options, summary, stopped));
         if (!wav.Problem.empty() && !summary.SoundFile.empty()) {
             // (No sound file at all is a shortfall of its own.)
             Report(moviePath, "the sound was written raw, not as a WAV file: " + wav.Problem +
@@ -148,11 +174,9 @@ int Run(int argc, char** argv) {
         ParseCommandLine(CommandLineArguments(argc, argv), SystemCommandLineStyle());
     switch (line.Do) {
     case CommandLine::Action::Help:
-        WriteText(stdout, kHelpText);
-        return kAllDone;
+        return WriteAnswer(kHelpText, "help");
     case CommandLine::Action::Version:
-        WriteText(stdout, "korvex-cli " KORVEX_VERSION_TEXT "\n");
-        return kAllDone;
+        return WriteAnswer("korvex-cli " KORVEX_VERSION_TEXT "\n", "version");
     case CommandLine::Action::UsageError:
         return UsageError(line.Problem);
     case CommandLine::Action::Extract:
@@ -186,13 +210,14 @@ int Run(int argc, char** argv) {
     }
 
     ProgressLine progress(stderr, !line.Quiet && IsTerminal(stderr), TerminalColumns(stderr));
+    SummaryOutput output;
     for (std::size_t i = 0; i < movies.size(); ++i) {
         if (interrupted.load()) {
             // Between two movies: no line to mark, so the next one is named.
             WriteText(stderr, "korvex-cli: interrupted before " + movies[i] + "\n");
             return kInterrupted;
         }
-        switch (ExtractOne(movies[i], i + 1, movies.size(), line, interrupted, progress)) {
+        switch (ExtractOne(movies[i], i + 1, movies.size(), line, interrupted, progress, output)) {
         case MovieResult::Done:
             break;
         case MovieResult::Failed:
@@ -202,7 +227,7 @@ int Run(int argc, char** argv) {
             return kInterrupted;
         }
     }
-    return status;
+    return output.Failed() ? kSomeFailed : status;
 }
 
 } // namespace
