@@ -512,7 +512,7 @@ TEST_F(KorvexEndToEnd, OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd) {
     const std::string folder = Utf8(m_movies);
     EXPECT_EQ(view.Text, std::to_string(2 * clip.Frames.size()) +
                              " pictures and 2 sound files could not be created in " + folder +
-                             ".\r\nAccess to " + folder + "\\first.raw was denied.");
+                             ".\nAccess to " + folder + "\\first.raw was denied.");
     EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(view.Owner, korvex.Dialog());
 
