@@ -63,8 +63,8 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "Exit status: 0 when every movie was done, warnings or not; 1 when any was\n"
     "refused or failed, an output could not be created, a folder held no .mov\n"
-    "file, a pattern matched nothing or -w found no rate; 2 for a usage error;\n"
-    "130 when interrupted.\n";
+    "file, a pattern matched nothing, -w found no rate or standard output could\n"
+    "not be written; 2 for a usage error; 130 when interrupted.\n";
 
 namespace {
 
