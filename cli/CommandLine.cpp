@@ -83,8 +83,8 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "Exit status: 0 when every movie was done, warnings or not; 1 when any was\n"
     "refused or failed, an output could not be created, a folder held no .mov\n"
-    "file, a pattern matched nothing, -w found no rate or a movie could not be\n"
-    "repaired; 2 for a usage error;\n"
+    "file, a pattern matched nothing, -w found no rate, a movie could not be\n"
+    "repaired or standard output could not be written; 2 for a usage error;\n"
     "130 when interrupted.\n";
 
 namespace {
@@ -108,10 +108,24 @@ std::string OptionName(const std::string& argument) {
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandLineStyle style) {
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
     if (style == CommandLineStyle::Windows) {
-        const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
         if (std::find(arguments.begin(), optionsEnd, "/?") != optionsEnd) {
             return WithAction(CommandLine::Action::Help);
+        }
+    }
+    // The parser takes an empty value after "=" as none and the next argument
+    // as the value: "--output= card a.mov" would write into card.
+    const struct {
+        const char* argument;
+        const char* problem;
+    } emptyValues[] = {
+        {"--output=", "-o/--output needs a folder"},
+        {"--rate=", "--rate needs a number"},
+    };
+    for (const auto& empty : emptyValues) {
+        if (std::find(arguments.begin(), optionsEnd, empty.argument) != optionsEnd) {
+            return WithAction(CommandLine::Action::UsageError, empty.problem);
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include "framework/WideText.h"
 
+#include <cerrno>
+#include <cstring>
 #include <io.h>
 #include <new>
 #include <windows.h>
@@ -51,15 +53,24 @@ int TerminalColumns(std::FILE* stream) {
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void WriteText(std::FILE* stream, const std::string& text) {
+std::string WriteText(std::FILE* stream, const std::string& text) {
     const HANDLE console = ConsoleOf(stream);
     if (console == nullptr) {
-        std::fwrite(text.data(), 1, text.size(), stream);
-        std::fflush(stream);
-        return;
+        errno = 0;
+        const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+        if (std::fflush(stream) == 0 && written) {
+            return {};
+        }
+        const int code = errno != 0 ? errno : EIO;
+        std::clearerr(stream);
+        return std::strerror(code);
     }
     std::fflush(stream);
     const std::wstring wide = Widen(text);
     DWORD written = 0;
-    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    if (!WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ||
+        written != wide.size()) {
+        return "the console took no text";
+    }
+    return {};
 }

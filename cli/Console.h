@@ -24,4 +24,7 @@ int TerminalColumns(std::FILE* stream);
 
 // Writes UTF-8 text to stream and flushes it. A Windows console gets it as
 // wide characters, so that every name shows; files and pipes get the bytes.
-void WriteText(std::FILE* stream, const std::string& text);
+// Returns why the text could not all be written ("No space left on device"),
+// empty when it was. (A pipe without a reader raises SIGPIPE on POSIX, whose
+// default ends the program before this returns.)
+std::string WriteText(std::FILE* stream, const std::string& text);

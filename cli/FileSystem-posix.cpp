@@ -1,6 +1,7 @@
 #include "cli/FileSystem.h"
 
 #include "framework/FileErrorCause.h"
+#include "framework/PathParts.h"
 
 #include <cerrno>
 
@@ -43,7 +44,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
         ThrowFor(errno, folder);
     }
     const int folderDescriptor = ::dirfd(listing.Handle);
-    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     std::vector<std::string> paths;
     for (;;) {
         errno = 0;
@@ -58,7 +58,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
         // that cannot be looked at is left out, as the folder's own "." and "..".
         struct stat info {};
         if (::fstatat(folderDescriptor, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
-            paths.push_back(prefix + entry->d_name);
+            paths.push_back(JoinPath(folder, entry->d_name));
         }
     }
 }

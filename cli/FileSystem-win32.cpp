@@ -1,6 +1,7 @@
 #include "cli/FileSystem.h"
 
 #include "framework/FileErrorCause.h"
+#include "framework/PathParts.h"
 #include "framework/WideText.h"
 
 #include <windows.h>
@@ -43,16 +44,6 @@ std::vector<std::string> FindFiles(const std::string& pattern, const std::string
     return names;
 }
 
-// The argument's folder part as written: up to its last separator, or
-// behind the colon of a drive-relative "C:name".
-std::string FolderPart(const std::string& path) {
-    const auto separator = path.find_last_of("\\/");
-    if (separator != std::string::npos) {
-        return path.substr(0, separator + 1);
-    }
-    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
-}
-
 } // namespace
 
 PathKind KindOfPath(const std::string& path) {
@@ -67,10 +58,9 @@ PathKind KindOfPath(const std::string& path) {
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {
-    const std::string prefix = FolderPart(folder) == folder ? folder : folder + "\\";
-    std::vector<std::string> paths = FindFiles(prefix + "*", folder);
+    std::vector<std::string> paths = FindFiles(JoinPath(folder, "*"), folder);
     for (std::string& name : paths) {
-        name.insert(0, prefix);
+        name = JoinPath(folder, name);
     }
     return paths;
 }
@@ -82,7 +72,7 @@ std::optional<std::vector<std::string>> FilesMatching(const std::string& argumen
     }
     std::vector<std::string> paths = FindFiles(argument, argument);
     for (std::string& name : paths) {
-        name.insert(0, folder);
+        name = JoinPath(folder, name);
     }
     return paths;
 }

@@ -1,7 +1,7 @@
 #include "cli/MovieSummary.h"
 
 #include "cli/RepairRates.h"
-#include "engine/MovieNames.h"
+#include "framework/PathParts.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string SummaryLine(const std::string& displayName, const ExtractionOptions&
         // Appended piece by piece: "\t" + a temporary trips GCC 12's
         // -Wrestrict at -O3 (a false alarm, fatal under -Werror).
         line += '\t';
-        line += DisplayName(summary.SoundFile);
+        line += NamePart(summary.SoundFile);
         line += '\t';
         line += Count(static_cast<long long>(summary.SoundBytes), "byte", "bytes");
     }
@@ -51,11 +51,13 @@ std::vector<std::string> Warnings(const JobSummary& summary, long long framesWal
     }
     if (description.VideoSamples && *description.VideoSamples != framesWalked) {
         const long long listed = *description.VideoSamples;
-        // Fewer frames are what a cut can explain; else the walk, which goes
-        // by the JPEG markers alone, took 8-bit sound for a frame's start.
-        const char* hint = cutShort && framesWalked < listed
-                               ? "the rest was cut off"
-                               : "sound bytes may have looked like a frame's start";
+        // The walk goes by the JPEG markers alone: more frames than listed
+        // come from 8-bit sound that looked like a frame's start; fewer from
+        // a cut, else from a start marker that is not there as it should be.
+        const char* hint = framesWalked > listed
+                               ? "sound bytes may have looked like a frame's start"
+                           : cutShort ? "the rest was cut off"
+                                      : "a frame's start marker may be damaged or missing";
         messages.push_back(Count(framesWalked, "frame", "frames") +
                            " found, but the movie's description lists " + std::to_string(listed) +
                            ": " + hint + ".");
@@ -67,7 +69,7 @@ std::string RepairSummaryLine(const std::string& displayName, const std::string&
                               long long frames, const RepairRates& rates) {
     std::string line = displayName;
     line += '\t';
-    line += DisplayName(repairedPath);
+    line += NamePart(repairedPath);
     line += '\t';
     line += Count(frames, "frame", "frames");
     line += '\t';

@@ -1,8 +1,8 @@
 #include "cli/RepairRates.h"
 
 #include "cli/WavRate.h"
-#include "engine/MovieNames.h"
 #include "engine/QuickTimeWriter.h"
+#include "framework/PathParts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +34,7 @@ std::optional<Found> RatesOf(const MovieDescription& description, std::string* w
 }
 
 bool IsRepaired(const std::string& path) {
-    return DisplayName(path).find("_repaired") != std::string::npos;
+    return NamePart(path).find("_repaired") != std::string::npos;
 }
 
 } // namespace
@@ -86,7 +86,7 @@ ChosenRates ChooseRepairRates(const std::string& moviePath, const MovieWalk& wal
     if (!found && (request.Fps == 0 || request.SoundRate == 0) && walk.Size) {
         const auto self =
             std::find_if(neighbours.begin(), neighbours.end(), [&](const std::string& neighbour) {
-                return DisplayName(neighbour) == DisplayName(moviePath);
+                return NamePart(neighbour) == NamePart(moviePath);
             });
         const auto here = self - neighbours.begin();
         const auto count = static_cast<std::ptrdiff_t>(neighbours.size());
@@ -104,8 +104,8 @@ ChosenRates ChooseRepairRates(const std::string& moviePath, const MovieWalk& wal
                 }
                 if (found) {
                     chosen.From = neighbours[at];
-                    chosen.Notes.push_back("the rates are taken from " +
-                                           DisplayName(neighbours[at]) + " beside it.");
+                    chosen.Notes.push_back("the rates are taken from " + NamePart(neighbours[at]) +
+                                           " beside it.");
                     break;
                 }
             }

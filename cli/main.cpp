@@ -13,13 +13,13 @@
 #include "cli/RepairRates.h"
 #include "cli/WavRate.h"
 #include "engine/ExtractFromMovie.h"
-#include "engine/MovieNames.h"
 #include "engine/ReadCameraMovie.h"
 #include "engine/ReadMovieDescription.h"
 #include "engine/RepairMovie.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
 #include "framework/File.h"
+#include "framework/PathParts.h"
 
 #include <atomic>
 #include <cstdio>
@@ -59,15 +59,39 @@ void ReportFailure(const std::string& where) {
     }
 }
 
+// Standard output, where the summary lines go: the interface for scripts, so
+// a write that fails there (a full disk under a redirection) fails the run.
+// The failure is told once on standard error; later lines are not tried.
+class SummaryOutput {
+  public:
+    void Write(const std::string& text) {
+        if (m_failed) {
+            return;
+        }
+        if (const std::string problem = WriteText(stdout, text); !problem.empty()) {
+            m_failed = true;
+            Report("korvex-cli", "cannot write the summary: " + problem);
+        }
+    }
+    bool Failed() const { return m_failed; }
+
+  private:
+    bool m_failed = false;
+};
+
+// Writes the help or the version to standard output; a failure there is the
+// run's.
+int WriteAnswer(const std::string& text, const std::string& what) {
+    if (const std::string problem = WriteText(stdout, text); !problem.empty()) {
+        Report("korvex-cli", "cannot write the " + what + ": " + problem);
+        return kSomeFailed;
+    }
+    return kAllDone;
+}
+
 int UsageError(const std::string& problem) {
     WriteText(stderr, "korvex-cli: " + problem + "\n" + kUsageText);
     return kUsageError;
-}
-
-// The folder part of the movie's path, its last separator included: the
-// outputs go beside the movie. Empty for a bare name, the current folder.
-std::string MovieFolder(const std::string& moviePath) {
-    return moviePath.substr(0, moviePath.size() - DisplayName(moviePath).size());
 }
 
 // The movie's own description, apart from the job: read once before it, for
@@ -92,10 +116,12 @@ enum class MovieResult { Done, Failed, Interrupted };
 // of a walk that did not end.
 MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::size_t count,
                        const CommandLine& line, const std::atomic<bool>& interrupted,
-                       ProgressLine& progress) {
-    const std::string displayName = DisplayName(moviePath);
+                       ProgressLine& progress, SummaryOutput& output) {
+    const std::string displayName = NamePart(moviePath);
     JobSettings settings;
-    settings.OutputFolder = line.OutputFolder.empty() ? MovieFolder(moviePath) : line.OutputFolder;
+    // The outputs go beside the movie unless told otherwise: its folder part
+    // is empty for a bare name (the current folder) and "C:" for "C:clip.mov".
+    settings.OutputFolder = line.OutputFolder.empty() ? FolderPart(moviePath) : line.OutputFolder;
     settings.Stop = &interrupted;
     progress.Begin(displayName, number, count);
     try {
@@ -118,7 +144,7 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
             progress.Complete();
         }
         progress.Clear();
-        WriteText(stdout, SummaryLine(displayName, line.Options, summary, stopped));
+        output.Write(SummaryLine(displayName, line.Options, summary, stopped));
         if (!wav.Problem.empty() && !summary.SoundFile.empty()) {
             // (No sound file at all is a shortfall of its own.)
             Report(moviePath, "the sound was written raw, not as a WAV file: " + wav.Problem +
@@ -171,7 +197,7 @@ std::optional<RateSource> ReadRateSource(const std::string& path) {
 // The .mov files beside the movie, in name order; none when the folder
 // cannot be read.
 std::vector<std::string> MoviesBeside(const std::string& moviePath) {
-    const std::string folder = MovieFolder(moviePath);
+    const std::string folder = FolderPart(moviePath);
     try {
         return ExpandMovieArgument(folder.empty() ? "." : folder).Movies;
     } catch (const CException&) {
@@ -184,8 +210,8 @@ std::vector<std::string> MoviesBeside(const std::string& moviePath) {
 // not be made; Interrupted when the stop came first (nothing is then left).
 MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::size_t count,
                       const CommandLine& line, const std::atomic<bool>& interrupted,
-                      ProgressLine& progress) {
-    const std::string displayName = DisplayName(moviePath);
+                      ProgressLine& progress, SummaryOutput& output) {
+    const std::string displayName = NamePart(moviePath);
     progress.Begin(displayName, number, count);
     try {
         MovieWalk walk;
@@ -225,7 +251,7 @@ MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::siz
             return MovieResult::Failed;
         }
         const std::string folder =
-            line.OutputFolder.empty() ? MovieFolder(moviePath) : line.OutputFolder;
+            line.OutputFolder.empty() ? FolderPart(moviePath) : line.OutputFolder;
         RepairedMovie repaired;
         CFileException error;
         switch (WriteRepairedMovie(moviePath, walk, *chosen.Rates, folder, &interrupted, &repaired,
@@ -240,9 +266,8 @@ MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::siz
         case RepairOutcome::Repaired:
             break;
         }
-        WriteText(stdout,
-                  RepairSummaryLine(displayName, repaired.Path,
-                                    static_cast<long long>(walk.Frames.size()), *chosen.Rates));
+        output.Write(RepairSummaryLine(displayName, repaired.Path,
+                                       static_cast<long long>(walk.Frames.size()), *chosen.Rates));
         return MovieResult::Done;
     } catch (const CException&) {
         progress.Clear();
@@ -259,11 +284,9 @@ int Run(int argc, char** argv) {
         ParseCommandLine(CommandLineArguments(argc, argv), SystemCommandLineStyle());
     switch (line.Do) {
     case CommandLine::Action::Help:
-        WriteText(stdout, kHelpText);
-        return kAllDone;
+        return WriteAnswer(kHelpText, "help");
     case CommandLine::Action::Version:
-        WriteText(stdout, "korvex-cli " KORVEX_VERSION_TEXT "\n");
-        return kAllDone;
+        return WriteAnswer("korvex-cli " KORVEX_VERSION_TEXT "\n", "version");
     case CommandLine::Action::UsageError:
         return UsageError(line.Problem);
     case CommandLine::Action::Extract:
@@ -297,6 +320,7 @@ int Run(int argc, char** argv) {
     }
 
     ProgressLine progress(stderr, !line.Quiet && IsTerminal(stderr), TerminalColumns(stderr));
+    SummaryOutput output;
     for (std::size_t i = 0; i < movies.size(); ++i) {
         if (interrupted.load()) {
             // Between two movies: no line to mark, so the next one is named.
@@ -304,7 +328,7 @@ int Run(int argc, char** argv) {
             return kInterrupted;
         }
         const auto one = line.Repair ? RepairOne : ExtractOne;
-        switch (one(movies[i], i + 1, movies.size(), line, interrupted, progress)) {
+        switch (one(movies[i], i + 1, movies.size(), line, interrupted, progress, output)) {
         case MovieResult::Done:
             break;
         case MovieResult::Failed:
@@ -314,7 +338,7 @@ int Run(int argc, char** argv) {
             return kInterrupted;
         }
     }
-    return status;
+    return output.Failed() ? kSomeFailed : status;
 }
 
 } // namespace

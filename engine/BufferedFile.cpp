@@ -13,6 +13,7 @@ BufferedFile::BufferedFile(CFile file, Finish finish)
     if (!m_buffer) {
         throw CMemoryException();
     }
+    m_start = m_file.Seek(0, CFile::current);
 }
 
 BufferedFile::~BufferedFile() {
@@ -34,10 +35,26 @@ BufferedFile::~BufferedFile() {
     m_file.Abort();
 }
 
+template <typename Write> void BufferedFile::WriteCounted(Write write) {
+    try {
+        write();
+    } catch (const CException&) {
+        // A write cut short leaves its first bytes on the disk; the position
+        // says how many. When even that fails, the count stays as it was.
+        try {
+            m_appended = m_file.Seek(0, CFile::current) - m_start;
+        } catch (const CException&) {
+        }
+        throw;
+    }
+}
+
 void BufferedFile::Flush() {
     // Emptied first: after a failed write the bytes are not tried again.
     const std::size_t used = std::exchange(m_used, 0);
-    m_file.Write(m_buffer.get(), used);
+    if (used != 0) {
+        WriteCounted([&] { m_file.Write(m_buffer.get(), used); });
+    }
 }
 
 void BufferedFile::FlushAndFinish() {
@@ -56,7 +73,7 @@ void BufferedFile::Append(std::span<const unsigned char> bytes) {
         Flush();
     }
     if (bytes.size() >= kAppendBufferSize) {
-        m_file.Write(bytes.data(), bytes.size());
+        WriteCounted([&] { m_file.Write(bytes.data(), bytes.size()); });
     } else {
         std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());
         m_used += bytes.size();
@@ -73,7 +90,7 @@ void BufferedFile::AppendRange(PayloadWindow& payload, const ByteRange& range) {
         return;
     }
     Flush();
-    payload.WriteRange(m_file, range, nullptr);
+    WriteCounted([&] { payload.WriteRange(m_file, range, nullptr); });
     m_appended += static_cast<std::uint64_t>(range.Size());
 }
 

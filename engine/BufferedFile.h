@@ -23,14 +23,18 @@ constexpr std::size_t kAppendBufferSize = std::size_t{64} << 10;
 // them fails. Left open, the file is flushed and finished as far as it goes
 // and closed by the destructor, which never throws: when a failure leaves the
 // job, what was appended before still reaches the disk, and a header that
-// counts it is right.
+// counts it is right. A write that fails (a full disk) drops the bytes it
+// did not put on the disk from the count, so that the finish counts exactly
+// what the file holds.
 class BufferedFile {
   public:
     // Runs on the file after the last flush, before the close, with the count
-    // of bytes appended: where a header gets its sizes.
+    // of bytes appended that reached the file: where a header gets its sizes.
     using Finish = std::function<void(CFile& file, std::uint64_t appended)>;
 
-    // Throws CMemoryException when the buffer cannot be had.
+    // The bytes are appended at the file's current position. Throws
+    // CMemoryException when the buffer cannot be had, CFileException when
+    // the position cannot be read.
     explicit BufferedFile(CFile file, Finish finish = {});
     ~BufferedFile();
     BufferedFile(const BufferedFile&) = delete;
@@ -43,16 +47,21 @@ class BufferedFile {
     // Flushes what the buffer holds, then runs the finish and closes.
     void Close();
 
-    // Bytes appended since the file was handed over.
+    // Bytes appended since the file was handed over, less those a failed
+    // write did not put on the disk.
     std::uint64_t Appended() const { return m_appended; }
 
   private:
     void Flush();
     void FlushAndFinish();
+    // Runs a write straight to the file (nothing buffered); when it fails,
+    // counts from the file's position what it left there, and rethrows.
+    template <typename Write> void WriteCounted(Write write);
 
     CFile m_file;
     Finish m_finish;
     std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_used = 0;
+    std::uint64_t m_start = 0; // the file's position when it was handed over
     std::uint64_t m_appended = 0;
 };

@@ -9,6 +9,7 @@
 #include "framework/File.h"
 #include "framework/FolderWatch.h"
 #include "framework/FullPath.h"
+#include "framework/PathParts.h"
 
 #include <memory>
 #include <optional>
@@ -19,18 +20,49 @@ bool StopRaised(const JobSettings& settings) {
     return settings.Stop != nullptr && settings.Stop->load();
 }
 
-// Writes the WAV header with the sizes of what the file holds, and the pad
-// byte that RIFF puts behind an odd chunk.
+// Writes the pad byte that RIFF puts behind an odd chunk, then the WAV header
+// with the sizes of what the file holds: when the pad cannot be written (a
+// full disk), the header still goes in, counting no pad, before the pad's
+// failure leaves.
 BufferedFile::Finish WavFinish(std::uint32_t rate) {
     return [rate](CFile& file, std::uint64_t appended) {
+        std::optional<CFileException> padFailure;
         if (appended % 2 != 0) {
             const unsigned char pad = 0;
-            file.Write(&pad, 1);
+            try {
+                file.Write(&pad, 1);
+            } catch (const CFileException& failure) {
+                padFailure = failure;
+            }
         }
-        const auto header = WavHeader(rate, appended);
+        const auto header = WavHeader(rate, appended, !padFailure);
         file.Seek(0, CFile::begin);
         file.Write(header.data(), header.size());
+        if (padFailure) {
+            throw *padFailure;
+        }
     };
+}
+
+// Runs write, which fills the output and closes it, true when it wrote it
+// whole. An output that this job created and could not write whole (a stop,
+// a full disk) is removed, so that no file cut short stays under an ordinary
+// name; nobody else's file goes, as the name was free when the job made it.
+// Returns false when it was removed for a stop; a failure goes on after it.
+template <typename Write> bool WriteWholeOrRemove(OutputNamer::Created& created, Write write) {
+    bool whole = false;
+    try {
+        whole = write();
+    } catch (...) {
+        created.File.Abort();
+        CFile::Remove(created.Name);
+        throw;
+    }
+    if (!whole) {
+        created.File.Abort();
+        CFile::Remove(created.Name);
+    }
+    return whole;
 }
 
 } // namespace
@@ -38,7 +70,7 @@ BufferedFile::Finish WavFinish(std::uint32_t rate) {
 JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOptions& options,
                             JobReporter& reporter, const JobSettings& settings,
                             JobSummary* summary) {
-    const std::string displayName = DisplayName(moviePath);
+    const std::string displayName = NamePart(moviePath);
     const std::string baseName = BaseName(displayName);
 
     CFile movie(moviePath, CFile::modeRead);
@@ -65,11 +97,15 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
             done.NotCreated.Add(
                 {.SoundFiles = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
         } else {
-            done.SoundFile = std::move(created->Name);
+            done.SoundFile = created->Name;
             if (wav) {
-                // Sizes of an empty file until the job ends.
+                // Sizes of an empty file until the job ends; a file without
+                // its whole header would say nothing true.
                 const auto header = WavHeader(settings.WavRate, 0);
-                created->File.Write(header.data(), header.size());
+                WriteWholeOrRemove(*created, [&] {
+                    created->File.Write(header.data(), header.size());
+                    return true;
+                });
                 sound.emplace(std::move(created->File), WavFinish(settings.WavRate));
             } else {
                 sound.emplace(std::move(created->File));
@@ -107,14 +143,17 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
                 done.NotCreated.Add(
                     {.Pictures = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
             } else {
-                if (!payload.WriteRange(created->File, ranges->Picture, settings.Stop)) {
-                    // Made by this job and cut short: nobody else's file goes.
-                    created->File.Abort();
-                    CFile::Remove(created->Name);
+                const bool whole = WriteWholeOrRemove(*created, [&] {
+                    if (!payload.WriteRange(created->File, ranges->Picture, settings.Stop)) {
+                        return false;
+                    }
+                    created->File.Close();
+                    return true;
+                });
+                if (!whole) {
                     outcome = JobOutcome::Stopped;
                     break;
                 }
-                created->File.Close();
                 ++done.PicturesWritten;
             }
         }

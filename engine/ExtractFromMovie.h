@@ -54,7 +54,8 @@ struct JobSummary {
 // size: memory does not grow with the movie. The sound file is created at the
 // start (even when no frame follows) and held open, without sharing, until
 // the job ends; a WAV file's header is written with its sizes whenever the
-// job ends, by a failure too, so that it always plays what it holds.
+// job ends, by a failure too (after a full disk its sizes count the bytes
+// that reached the disk), so that it always plays what it holds.
 //
 // NotCameraMovie: nothing was reported, looked for or made. Stopped: every
 // picture written whole stays, the one being written when the stop came is
@@ -63,9 +64,10 @@ struct JobSummary {
 // CFileException when the movie cannot be opened or read or comes up short
 // of the bytes it held at its open, or an open output file cannot be written
 // or closed; CMemoryException when memory runs out. Files already written
-// stay; the picture in hand is closed and the sound file flushed and closed
-// before the exception leaves. An output name that cannot be created is
-// skipped without an error.
+// stay; the picture in hand, cut short, is removed (as is a WAV file that
+// could not get its whole first header), and the sound file is flushed and
+// closed before the exception leaves, whose message names the file that
+// failed. An output name that cannot be created is skipped without an error.
 JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOptions& options,
                             JobReporter& reporter, const JobSettings& settings = {},
                             JobSummary* summary = nullptr);

@@ -1,6 +1,6 @@
 #include "engine/OutputNamer.h"
 
-#include "engine/MovieNames.h"
+#include "framework/PathParts.h"
 
 #include <utility>
 

@@ -9,6 +9,7 @@
 #include "engine/ReadCameraMovie.h"
 #include "framework/File.h"
 #include "framework/FullPath.h"
+#include "framework/PathParts.h"
 
 #include <algorithm>
 
@@ -81,7 +82,7 @@ std::int64_t MovieWalk::End() const {
 
 WalkOutcome WalkForRepair(const std::string& moviePath, JobReporter& reporter,
                           const std::atomic<bool>* stop, MovieWalk* walk) {
-    const std::string displayName = DisplayName(moviePath);
+    const std::string displayName = NamePart(moviePath);
     CFile movie(moviePath, CFile::modeRead);
     const std::optional<DataArea> area = ReadCameraMovie(movie);
     if (!area) {
@@ -143,7 +144,7 @@ RepairOutcome WriteRepairedMovie(const std::string& moviePath, const MovieWalk& 
                                  const RepairRates& rates, const std::string& outputFolder,
                                  const std::atomic<bool>* stop, RepairedMovie* repaired,
                                  CFileException* error) {
-    const std::string displayName = DisplayName(moviePath);
+    const std::string displayName = NamePart(moviePath);
     // A name without a dot is its own base: "_repaired.mov" alone would hide.
     std::string base = BaseName(displayName);
     if (base.empty()) {

@@ -13,11 +13,13 @@ void PutLittleEndian(unsigned char* at, std::uint32_t value, int bytes) {
 
 } // namespace
 
-std::array<unsigned char, kWavHeaderSize> WavHeader(std::uint32_t rate, std::uint64_t dataBytes) {
+std::array<unsigned char, kWavHeaderSize> WavHeader(std::uint32_t rate, std::uint64_t dataBytes,
+                                                    bool padded) {
     // An odd data chunk is followed by a pad byte, which the RIFF size counts.
     constexpr std::uint64_t kLargest = 0xFFFFFFFFu - kWavHeaderSize;
     const auto data = static_cast<std::uint32_t>(std::min(dataBytes, kLargest));
-    const std::uint32_t riff = static_cast<std::uint32_t>(kWavHeaderSize - 8) + data + (data & 1);
+    const std::uint32_t riff =
+        static_cast<std::uint32_t>(kWavHeaderSize - 8) + data + (padded ? data & 1 : 0);
 
     std::array<unsigned char, kWavHeaderSize> header{};
     unsigned char* at = header.data();

@@ -1,6 +1,7 @@
 #include "File.h"
 
 #include "FileErrorCause.h"
+#include "PathParts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,11 +18,10 @@
 namespace {
 
 bool ParentFolderExists(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
+    const std::string parent = FolderPart(path);
+    if (parent.empty()) {
         return true; // the current directory
     }
-    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
     struct stat info {};
     return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

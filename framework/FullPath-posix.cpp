@@ -1,5 +1,7 @@
 #include "FullPath.h"
 
+#include "PathParts.h"
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -17,12 +19,9 @@ std::string FullPath(const std::string& path) {
         }
         buffer.resize(buffer.size() * 2);
     }
-    std::string folder = buffer.data();
+    const std::string folder = buffer.data();
     if (path.empty() || path == ".") {
         return folder;
     }
-    if (folder.back() != '/') {
-        folder += '/';
-    }
-    return folder + path;
+    return JoinPath(folder, path);
 }

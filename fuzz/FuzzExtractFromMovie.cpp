@@ -1,8 +1,10 @@
 // The whole job on arbitrary file bytes, into an empty output folder, the
-// payload streamed through windows of many sizes. The outputs must be exactly
-// what the whole-buffer walk over the expected payload yields, no
-// file may appear anywhere else, the movie stays as it was, and every file
-// the job opened is closed again.
+// payload streamed through windows of many sizes, the sound raw or as a WAV
+// file, and for some inputs a stop raised at a pass the input chooses. The
+// outputs must be exactly what the whole-buffer walk over the expected
+// payload yields up to the stop (the picture in hand whole or removed, a WAV
+// header counting the sound), no file may appear anywhere else, the movie
+// stays as it was, and every file the job opened is closed again.
 //
 // The target makes its own scratch folder its current directory (to see
 // that nothing lands there): give libFuzzer absolute corpus paths.
@@ -11,11 +13,14 @@
 
 #include "engine/ExtractFromMovie.h"
 #include "support/ExpectedPayload.h"
+#include "support/ExpectedWavHeader.h"
 #include "support/LiteralWalk.h"
 #include "support/OpenDescriptors.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -112,42 +117,73 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool watch = size / (std::size(kNames) * std::size(kOptions)) % 2 == 0 ||
                        walk.ranges.size() > kMostFramesUnwatched;
     ::setenv("KORVEX_FOLDER_WATCH", watch ? "on" : "off", 1);
+    // The last byte chooses the sound's form and the stop: raised during the
+    // report of that pass, or never when the walk has no such pass.
+    const unsigned last = size == 0 ? 0 : data[size - 1];
+    const std::uint32_t wavRate = (last & 1) != 0 ? 1 + last * 97 : 0;
+    const std::size_t stopAt = (last >> 1) % (walk.percents.size() + 2);
+
+    WriteFile(moviePath, movie);
+    const int descriptors = OpenDescriptorCount();
+    std::atomic<bool> stop{false};
+    RecordingReporter reporter;
+    reporter.onReport = [&](std::size_t index) { stop = stop || index == stopAt; };
+    JobSummary summary;
+    JobSettings settings{arena.out, window, wavRate, &stop};
+    const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, settings, &summary);
+    const std::map<std::string, Bytes> outputs = Contents(arena.out);
+
+    // The passes done: all, or up to the stop's pass, which is done unless
+    // the stop came while its picture was copied and removed it.
+    std::size_t done = walk.ranges.size();
+    bool pictureRemoved = false;
+    if (stopAt < walk.ranges.size()) {
+        const std::string inHand =
+            base + (stopAt == 0 ? "" : "_" + std::to_string(stopAt)) + ".jpg";
+        pictureRemoved = options.GetPictures == 1 && outputs.count(inHand) == 0;
+        done = pictureRemoved ? stopAt : stopAt + 1;
+    }
+    const bool stopped = pictureRemoved || (stopAt + 1 < walk.percents.size());
 
     std::map<std::string, Bytes> expected;
     if (payload && options.GetPictures == 1) {
-        for (std::size_t i = 0; i < walk.ranges.size(); ++i) {
+        for (std::size_t i = 0; i < done; ++i) {
             const std::string suffix = i == 0 ? "" : "_" + std::to_string(i);
             expected[base + suffix + ".jpg"] = Slice(*payload, walk.ranges[i].Picture);
         }
     }
+    const std::string soundName = base + (wavRate != 0 ? ".wav" : ".raw");
     if (payload && options.GetSound == 1) {
-        Bytes& sound = expected[base + ".raw"];
-        for (const FrameRanges& ranges : walk.ranges) {
-            const Bytes piece = Slice(*payload, ranges.Sound);
+        Bytes sound;
+        for (std::size_t i = 0; i < done; ++i) {
+            const Bytes piece = Slice(*payload, walk.ranges[i].Sound);
             sound.insert(sound.end(), piece.begin(), piece.end());
         }
+        if (wavRate != 0) {
+            const Bytes pad = sound.size() % 2 != 0 ? Bytes{0} : Bytes{};
+            sound = Concat(
+                {ExpectedWavHeader(wavRate, static_cast<std::uint32_t>(sound.size())), sound, pad});
+        }
+        expected[soundName] = sound;
     }
 
-    WriteFile(moviePath, movie);
-    const int descriptors = OpenDescriptorCount();
-    RecordingReporter reporter;
-    JobSummary summary;
-    const JobOutcome outcome =
-        ExtractFromMovie(moviePath, options, reporter, {arena.out, window}, &summary);
-
     FUZZ_CHECK(OpenDescriptorCount() == descriptors);
-    FUZZ_CHECK(outcome == (payload ? JobOutcome::Completed : JobOutcome::NotCameraMovie));
-    FUZZ_CHECK(reporter.reports.size() == walk.percents.size());
+    FUZZ_CHECK(outcome == (!payload  ? JobOutcome::NotCameraMovie
+                           : stopped ? JobOutcome::Stopped
+                                     : JobOutcome::Completed));
+    const std::size_t reports = payload ? std::min(walk.percents.size(), stopAt + 1) : 0;
+    FUZZ_CHECK(reporter.reports.size() == reports);
     for (std::size_t i = 0; i < reporter.reports.size(); ++i) {
         FUZZ_CHECK(reporter.reports[i].percent == walk.percents[i]);
     }
-    FUZZ_CHECK(Contents(arena.out) == expected);
+    FUZZ_CHECK(outputs == expected);
     if (payload) {
-        FUZZ_CHECK(summary.FramesWalked == static_cast<std::int64_t>(walk.ranges.size()));
+        const std::size_t walked = std::min(walk.ranges.size(), stopAt + 1);
+        FUZZ_CHECK(summary.FramesWalked == static_cast<std::int64_t>(walked));
         FUZZ_CHECK(summary.PicturesWritten ==
-                   (options.GetPictures == 1 ? static_cast<std::int64_t>(walk.ranges.size()) : 0));
+                   (options.GetPictures == 1 ? static_cast<std::int64_t>(done) : 0));
         FUZZ_CHECK(summary.SoundFile ==
-                   (options.GetSound == 1 ? arena.out + "/" + base + ".raw" : std::string()));
+                   (options.GetSound == 1 ? arena.out + "/" + soundName : std::string()));
     }
 
     // Nothing anywhere else, and the movie untouched.

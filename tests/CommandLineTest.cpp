@@ -69,8 +69,11 @@ TEST(CommandLine, HelpAndVersionAnswerAtOnceElseTheFirstErrorDecides) {
         {{"a.mov", "-o"}, Action::UsageError, "--output: 1 required DIR missing"},
         {{"a.mov", "--output"}, Action::UsageError, "--output: 1 required DIR missing"},
         {{"-o", "", "a.mov"}, Action::UsageError, "-o/--output needs a folder"},
-        // An empty value after "=" lets the next argument be the folder.
-        {{"--output=", "a.mov"}, Action::UsageError, "no movie given"},
+        // An empty value after "=" is none, not a sign to take the next argument.
+        {{"--output=", "a.mov"}, Action::UsageError, "-o/--output needs a folder"},
+        {{"--output=", "card", "a.mov"}, Action::UsageError, "-o/--output needs a folder"},
+        {{"--rate=", "8000", "a.mov"}, Action::UsageError, "--rate needs a number"},
+        {{"--", "--output=", "a.mov"}, Action::Extract, ""}, // a movie of that name
         {{"-o", "x", "-o", "y", "a.mov"}, Action::UsageError, "-o/--output given more than once"},
         {{"-ox", "--output=y", "a.mov"}, Action::UsageError, "-o/--output given more than once"},
     };

@@ -12,7 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/Clip.h"
 #include "support/ExpectedWavHeader.h"
-#include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/MovieBuilder.h"
 #include "support/OpenDescriptors.h"
 #include "support/PictureName.h"
@@ -21,11 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 
 #include <sched.h>
@@ -217,73 +219,158 @@ TEST(ExtractFromMovieFaults, SoundFileHeldForTheWholeJob) {
     }
 }
 
-TEST(ExtractFromMovieFaults, FullDiskInTheSoundFileNamesItAndKeepsWhatWasWritten) {
-    // From pass 3 on no file may grow beyond 2560 bytes. Every picture fits;
-    // the sound, gathered in the job's buffer, goes to the file at the end
-    // and stops at 2560 bytes, halfway through pass 3's sound.
-    TempFolder out;
-    TempFolder movies;
-    const Clip clip = MakeClip(4, 16, 1024);
-    const std::string moviePath = movies / "b.mov";
-    WriteFile(moviePath, CameraMovie(clip));
-
-    const std::string result = JobUnderFileSizeLimit(moviePath, kBoth, out.Path().string(), 2560);
-    EXPECT_EQ(result, "Disk full while accessing " + (out / "b.raw") + ".");
-    ExpectPictures(out, clip, 4);
-    const Bytes half(clip.SoundChunks[2].begin(), clip.SoundChunks[2].begin() + 512);
-    EXPECT_EQ(ReadFile(out / "b.raw"), Concat({clip.SoundOf({0, 1}), half}));
+// The sound a full disk left in path: a raw file's bytes, or a WAV file's
+// samples after its header was read back and held against the file's length.
+Bytes SoundLeft(const std::string& path, std::uint32_t wavRate) {
+    const Bytes file = ReadFile(path);
+    if (wavRate == 0) {
+        return file;
+    }
+    if (file.size() < 44) {
+        ADD_FAILURE() << path << " is shorter than its header";
+        return {};
+    }
+    const auto field = [&](std::size_t at) {
+        return std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 |
+               std::uint32_t{file[at + 2]} << 16 | std::uint32_t{file[at + 3]} << 24;
+    };
+    const std::uint32_t riff = field(4);
+    const std::uint32_t data = field(40);
+    // The RIFF size covers the whole file; the data chunk is the file behind
+    // the header, less the pad byte behind an odd count when the file has one.
+    EXPECT_EQ(riff + 8u, file.size()) << path;
+    EXPECT_TRUE(file.size() - 44 == data || (data % 2 != 0 && file.size() - 44 == data + 1u))
+        << path << " holds " << file.size() << " bytes, its header counts " << data;
+    // Every other field as a header of that count has it.
+    const Bytes expected = ExpectedWavHeader(wavRate, data);
+    EXPECT_TRUE(std::equal(file.begin() + 8, file.begin() + 40, expected.begin() + 8)) << path;
+    return Bytes(file.begin() + 44,
+                 file.begin() + 44 + std::min<std::size_t>(data, file.size() - 44));
 }
 
-TEST(ExtractFromMovieFaults, FullFilesystemInThePictureNamesItAndKeepsWhatWasWritten) {
-    // A 64 KiB filesystem over the output folder, mounted in a mount namespace
-    // of the child alone: two frames of 7 pages fit, the third gets 2 pages.
-    TempFolder out;
-    TempFolder movies;
-    const Clip clip = MakeClip(4, 6 * 4096, 8);
-    const std::string moviePath = movies / "b.mov";
-    WriteFile(moviePath, CameraMovie(clip));
+TEST(ExtractFromMovieFaults, FullDiskNamesTheFileRemovesAPictureCutShortAndKeepsTheRest) {
+    constexpr std::uint32_t kRaw = 0;
+    constexpr std::uint32_t kWav = 8000;
+    constexpr std::size_t kNoSoundFile = static_cast<std::size_t>(-1);
+    const Clip smallSound = MakeClip(4, 16, 1024);
+    const Clip bigFrames = MakeClip(4, 4096, 16);
+    const Clip bigSound = MakeClip(4, 16, 16000); // all of it in the first buffer
+    const Clip oddSound = MakeClip(3, 16, 7);
+    const Clip fewBytes = MakeClip(4, 16, 8);
+    const struct {
+        const char* name;
+        const Clip& clip;
+        ExtractionOptions options;
+        std::uint32_t wavRate;
+        FullDisk full;
+        std::string failing;    // the file the message names; empty: no failure
+        std::size_t pictures;   // whole pictures that stay, the next one gone
+        std::size_t soundBytes; // the sound that stays
+    } cases[] = {
+        // The buffered sound goes to the file at the end and stops at 2560
+        // bytes, halfway through pass 3's sound; every picture fits.
+        {"raw sound", smallSound, kBoth, kRaw, {.FileSizeLimit = 2560}, "b.raw", 4, 2560},
+        // Frames of 4 KiB: pass 3's picture gets 2 KiB.
+        {"inside a picture",
+         bigFrames,
+         kPicturesOnly,
+         kRaw,
+         {.FileSizeLimit = 2048},
+         "b_2.jpg",
+         2,
+         kNoSoundFile},
+        {"inside a picture, WAV sound",
+         bigFrames,
+         kBoth,
+         kWav,
+         {.FileSizeLimit = 2048},
+         "b_2.jpg",
+         2,
+         32},
+        // A 64 KiB filesystem: two frames of 7 pages fit, the third gets 2.
+        {"inside a picture, small filesystem",
+         MakeClip(4, 6 * 4096, 8),
+         kPicturesOnly,
+         kRaw,
+         {.FilesystemBytes = 64 << 10},
+         "b_2.jpg",
+         2,
+         kNoSoundFile},
+        // The buffer's one flush is cut short at 16 KiB.
+        {"inside the first sound buffer",
+         bigSound,
+         kBoth,
+         kWav,
+         {.FileSizeLimit = 16 << 10, .FromReport = kBeforeTheJob},
+         "b.wav",
+         4,
+         (16 << 10) - 44},
+        // The flush stops on an odd count; then the pad byte fails too.
+        {"on an odd count",
+         smallSound,
+         kBoth,
+         kWav,
+         {.FileSizeLimit = 44 + 2555},
+         "b.wav",
+         4,
+         2555},
+        // Every sample reaches the disk; the pad byte alone does not.
+        {"on the pad byte", oddSound, kBoth, kWav, {.FileSizeLimit = 44 + 21}, "b.wav", 3, 21},
+        // The header is rewritten in place at the end: a file filled to the
+        // limit still gets it.
+        {"the header's rewrite at the limit",
+         fewBytes,
+         kBoth,
+         kWav,
+         {.FileSizeLimit = 44 + 32, .FromReport = kBeforeTheJob},
+         "",
+         4,
+         32},
+        // A WAV file that cannot get its first header says nothing true.
+        {"inside the WAV header",
+         fewBytes,
+         kBoth,
+         kWav,
+         {.FileSizeLimit = 20, .FromReport = kBeforeTheJob},
+         "b.wav",
+         0,
+         kNoSoundFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder movies;
+        TempFolder out;
+        TempFolder kept; // where a small filesystem's files are looked at
+        const std::string moviePath = movies / "b.mov";
+        WriteFile(moviePath, CameraMovie(c.clip));
+        JobSettings settings{out.Path().string()};
+        settings.WavRate = c.wavRate;
 
-    const std::string result = RunInChild([&]() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("korvex-small", out.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-            return std::string("unavailable: cannot mount a small filesystem: ") +
-                   std::strerror(errno);
+        const std::string result =
+            JobOnFullDisk(moviePath, c.options, settings, c.full, kept.Path().string());
+        if (result.rfind("unavailable", 0) == 0) {
+            std::cout << c.name << ": skipped, " << result << "\n";
+            continue;
         }
-        const int before = OpenDescriptorCount();
-        std::string text;
-        try {
-            RecordingReporter reporter;
-            ExtractFromMovie(moviePath, kPicturesOnly, reporter, {out.Path().string()});
-            text = "no exception";
-        } catch (const CFileException& e) {
-            text = e.GetErrorMessage();
+        EXPECT_EQ(result, c.failing.empty()
+                              ? "no exception"
+                              : "Disk full while accessing " + (out / c.failing) + ".");
+        const TempFolder& seen = c.full.FilesystemBytes != 0 ? kept : out;
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < c.pictures; ++i) {
+            EXPECT_EQ(ReadFile(seen / PictureName("b", i)), c.clip.Frames[i]) << i;
+            names.insert(PictureName("b", i));
         }
-        // The filesystem goes with the child: look at it here.
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::string name = out / PictureName("b", i);
-            if (!fs::exists(name)) {
-                continue;
-            }
-            const Bytes written = ReadFile(name);
-            const Bytes& frame = clip.Frames[i];
-            const bool prefix = written.size() < frame.size() &&
-                                std::equal(written.begin(), written.end(), frame.begin());
-            text += "\n" + PictureName("b", i) +
-                    (written == frame ? " whole"
-                     : prefix         ? " in part"
-                                      : " wrong");
+        const std::string sound = c.wavRate == 0 ? "b.raw" : "b.wav";
+        if (c.soundBytes != kNoSoundFile) {
+            const Bytes all = c.clip.Sound();
+            EXPECT_EQ(SoundLeft(seen / sound, c.wavRate),
+                      Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.soundBytes)));
+            names.insert(sound);
         }
-        if (OpenDescriptorCount() != before) {
-            text += "\nfiles left open";
-        }
-        return text;
-    });
-    if (result.rfind("unavailable", 0) == 0) {
-        GTEST_SKIP() << result;
+        // Nothing else: the picture cut short is gone.
+        EXPECT_EQ(NamesIn(seen.Path().string()), names);
     }
-    EXPECT_EQ(result, "Disk full while accessing " + (out / "b_2.jpg") +
-                          ".\nb.jpg whole\nb_1.jpg whole\nb_2.jpg in part");
 }
 
 TEST(ExtractFromMovieFaults, MovieCutShortDuringTheWalkNamesItAndKeepsWhatWasWritten) {

@@ -14,7 +14,6 @@
 
 #ifndef _WIN32
 #include "support/ChildProcess.h"
-#include "support/FileSizeLimit.h"
 
 #include <sys/stat.h>
 #endif
@@ -286,21 +285,6 @@ TEST_F(ExtractFromMovieTest, UnreadableExistingFileIsNotTruncated) {
     ::chmod((folder / "b.jpg").c_str(), 0600);
     EXPECT_EQ(ReadFile(folder / "b.jpg"), precious);
     EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.Frames[0]);
-}
-
-TEST_F(ExtractFromMovieTest, FullDiskNamesTheOutputAndKeepsWhatWasWritten) {
-    // Frames of 4 KiB each; from pass 3 on a file may grow to 2 KiB only.
-    const Clip movie = MakeClip(4, 4096, 16);
-    WriteFile(moviePath, CameraMovie(movie));
-    const std::string result =
-        JobUnderFileSizeLimit(moviePath, kPicturesOnly, folder.Path().string(), 2048);
-    EXPECT_EQ(result, "Disk full while accessing " + (folder / "b_2.jpg") + ".");
-    EXPECT_EQ(ReadFile(folder / "b.jpg"), movie.Frames[0]);
-    EXPECT_EQ(ReadFile(folder / "b_1.jpg"), movie.Frames[1]);
-    const Bytes partial = ReadFile(folder / "b_2.jpg");
-    EXPECT_EQ(partial.size(), 2048u);
-    EXPECT_TRUE(std::equal(partial.begin(), partial.end(), movie.Frames[2].begin()));
-    EXPECT_FALSE(fs::exists(folder / "b_3.jpg"));
 }
 
 #endif

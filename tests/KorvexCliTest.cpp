@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -323,19 +325,73 @@ TEST_F(KorvexCli, AFolderStandsForItsMoviesAndTheBatchIsCounted) {
     ExpectPictures(m_folder / "card", "A", two);
 }
 
-TEST_F(KorvexCli, WarnsWhenTheFramesFoundDifferFromThoseTheMovieLists) {
+TEST_F(KorvexCli, WarnsWhenTheFramesFoundDifferFromThoseTheMovieListsWithTheLikelyCause) {
     TestMovieOptions options;
     options.FrameStartInSound = true; // the walk finds one frame more
-    const TestMovie movie = BuildTestMovie(options);
+    const TestMovie extra = BuildTestMovie(options);
+    // The second frame's start marker damaged: the walk finds one frame less.
+    TestMovie damaged = SmallMovie();
+    const auto second = std::search(damaged.File.begin(), damaged.File.end(),
+                                    damaged.Frames[1].begin(), damaged.Frames[1].end());
+    ASSERT_NE(second, damaged.File.end());
+    *(second + 1) = 0x00; // FF D8 becomes FF 00
+    const struct {
+        const char* name;
+        const TestMovie& movie;
+        std::string out;
+        std::string warning;
+    } cases[] = {
+        {"more frames", extra, "clip.mov\t4 pictures\tno sound asked\n",
+         "4 frames found, but the movie's description lists 3: sound bytes may have looked like "
+         "a frame's start."},
+        {"fewer frames", damaged, "clip.mov\t2 pictures\tno sound asked\n",
+         "2 frames found, but the movie's description lists 3: a frame's start marker may be "
+         "damaged or missing."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        WriteFile(folder / "clip.mov", c.movie.File);
+
+        const ProgramResult run = RunProgram(kCli, {"-p", "clip.mov"}, {folder.Path().string()});
+
+        EXPECT_EQ(run.ExitCode, 0); // a warning only
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_EQ(run.Err, "clip.mov: warning: " + c.warning + "\n");
+    }
+}
+
+TEST_F(KorvexCli, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    const TestMovie movie = SmallMovie();
     WriteMovie("clip.mov", movie);
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string what;
+    } cases[] = {
+        {"the summary", {"-p", "clip.mov"}, "the summary"},
+        {"the version", {"--version"}, "the version"},
+        {"the help", {"--help"}, "the help"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOptions options{m_folder.Path().string()};
+        options.StdoutPath = "/dev/full";
+        const ProgramResult full = RunProgram(kCli, c.arguments, options);
+        EXPECT_EQ(full.ExitCode, 1);
+        EXPECT_EQ(full.Err,
+                  "korvex-cli: cannot write " + c.what + ": " + std::strerror(ENOSPC) + "\n");
+    }
+    // The pictures were made all the same; the summary alone was lost.
+    ExpectPictures(m_folder.Path().string(), "clip", movie);
 
-    const ProgramResult run = Cli({"-p", "clip.mov"});
-
-    EXPECT_EQ(run.ExitCode, 0); // a warning only
-    EXPECT_EQ(run.Out, "clip.mov\t4 pictures\tno sound asked\n");
-    EXPECT_EQ(run.Err, "clip.mov: warning: 4 frames found, but the movie's description lists 3: "
-                       "sound bytes may have looked like a frame's start.\n");
-    EXPECT_EQ(m_folder.Names().size(), 5u); // the outputs as the walk made them
+    // A reader that went away ends the program by the signal, as it ends
+    // other command-line tools.
+    ProgramOptions options{m_folder.Path().string()};
+    options.StdoutClosedPipe = true;
+    const ProgramResult closed = RunProgram(kCli, {"-p", "clip.mov"}, options);
+    EXPECT_EQ(closed.Signal, SIGPIPE);
+    EXPECT_EQ(closed.Err, "");
 }
 
 TEST_F(KorvexCli, WarnsOfAMovieCutShortAndTakesItApartAsFarAsItGoes) {

@@ -3,6 +3,7 @@
 #include "ExceptionBoundary.h"
 #include "OwnerWindow.h"
 #include "WinApp.h"
+#include "framework/PathParts.h"
 #include "framework/WideText.h"
 
 #include <commctrl.h>
@@ -181,9 +182,5 @@ CString CFileDialog::GetNextPathName(POSITION& position) const {
     }
     const POSITION next = position + name.size() + 1;
     position = *next != L'\0' ? next : nullptr;
-    std::wstring path = m_ofn.lpstrFile; // the folder
-    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') {
-        path += L'\\';
-    }
-    return Narrow(path + name);
+    return JoinPath(Narrow(m_ofn.lpstrFile), Narrow(name)); // the folder and the name
 }

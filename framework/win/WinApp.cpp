@@ -1,6 +1,7 @@
 #include "WinApp.h"
 
 #include "ExceptionBoundary.h"
+#include "framework/PathParts.h"
 #include "framework/WideText.h"
 
 #include <vector>
@@ -81,14 +82,9 @@ HINSTANCE AfxGetResourceHandle() {
 void AfxEnableControlContainer() {}
 
 std::string ApplicationName(const std::string& executablePath) {
-    const auto separator = executablePath.find_last_of("\\/:");
-    std::string name =
-        separator == std::string::npos ? executablePath : executablePath.substr(separator + 1);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        name.erase(dot);
-    }
-    return name;
+    const std::string name = NamePart(executablePath);
+    const std::string base = BaseName(name);
+    return base.empty() ? name : base;
 }
 
 int AfxWinMain(HINSTANCE instance) {

@@ -143,6 +143,19 @@ StartedProgram::StartedProgram(const std::string& program,
         }
     }
     const int nothing = ::open("/dev/null", O_RDONLY);
+    int out = ::fileno(m_out);
+    if (!options.StdoutPath.empty()) {
+        out = ::open(options.StdoutPath.c_str(), O_WRONLY);
+    } else if (options.StdoutClosedPipe) {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+        }
+        out = ends[1];
+    }
+    if (out < 0) {
+        throw std::runtime_error("no standard output for the program");
+    }
 
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -150,13 +163,18 @@ StartedProgram::StartedProgram(const std::string& program,
         if (!options.WorkingFolder.empty() && ::chdir(options.WorkingFolder.c_str()) != 0) {
             ::_exit(127);
         }
+        // The test runner may ignore SIGPIPE; the program must not inherit it.
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(nothing, 0);
-        ::dup2(::fileno(m_out), 1);
+        ::dup2(out, 1);
         ::dup2(options.StderrIsTerminal ? terminalSide : ::fileno(m_err), 2);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(nothing);
+    if (out != ::fileno(m_out)) {
+        ::close(out);
+    }
     if (terminalSide >= 0) {
         ::close(terminalSide); // so that reading ends when the child's side closes
     }
@@ -205,6 +223,7 @@ ProgramResult StartedProgram::Wait() {
     }
     m_pid = -1;
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.Out = Rewound(m_out);
     m_out = nullptr;
     if (m_err != nullptr) {

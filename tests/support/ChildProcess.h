@@ -18,16 +18,23 @@ std::string RunUnprivileged(const std::function<std::string()>& body);
 struct ProgramOptions {
     std::string WorkingFolder;     // empty: the test's own
     bool StderrIsTerminal = false; // a pseudo-terminal instead of a file
+    // Where standard output goes instead of a file read back afterwards
+    // (Out then stays empty): a path opened for writing ("/dev/full"), or a
+    // pipe whose reading end is already closed.
+    std::string StdoutPath{};
+    bool StdoutClosedPipe = false;
 };
 
 struct ProgramResult {
     int ExitCode = -1; // -1 when the program did not exit normally
+    int Signal = 0;    // the signal that ended it, 0 when it exited
     std::string Out;
     std::string Err;
 };
 
 // Runs program (a path) with its arguments to its end, standard input empty,
-// and collects what it wrote. Throws std::runtime_error when it cannot start.
+// every signal at its default as a shell starts it, and collects what it
+// wrote. Throws std::runtime_error when it cannot start.
 // POSIX only.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});

@@ -54,11 +54,32 @@ class Capture {
     HANDLE m_handle;
 };
 
+// folder as the host sees it through Wine's drive Z: (the host's root);
+// empty when not under Wine.
+std::wstring ThroughDriveZ(const fs::path& folder) {
+    using UnixName = char* (*)(const wchar_t*);
+    const FARPROC found =
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (found == nullptr) {
+        return {};
+    }
+    char* name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(found))(folder.c_str());
+    if (name == nullptr) {
+        return {};
+    }
+    std::wstring path = L"Z:" + Widen(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
 class KorvexCliExe : public testing::Test {
   protected:
     // Runs korvex-cli.exe with arguments exactly as typed after its name, in
-    // the movies' folder.
-    CliRun Run(const std::string& arguments) {
+    // the movies' folder or in folder, with the test's environment and one
+    // more variable ("NAME=VALUE") when given.
+    CliRun Run(const std::string& arguments, const std::wstring& folder = {},
+               const std::wstring& variable = {}) {
         // Fresh files for every run: Wine may not have let go of the last
         // run's ones yet.
         const std::wstring run = std::to_wstring(++m_runs);
@@ -72,10 +93,24 @@ class KorvexCliExe : public testing::Test {
         startup.hStdError = err.Handle();
         std::wstring commandLine =
             L"\"" + ProgramBesideTests(L"korvex-cli.exe") + L"\" " + Widen(arguments);
+        std::wstring environment;
+        if (!variable.empty()) {
+            // Variables whose names begin with "=" (the drives' current
+            // folders) come first, as the system sorts them.
+            environment = variable + L'\0';
+            const wchar_t* inherited = GetEnvironmentStringsW();
+            for (const wchar_t* at = inherited; *at != L'\0'; at += std::wcslen(at) + 1) {
+                environment += std::wstring(at) + L'\0';
+            }
+            FreeEnvironmentStringsW(const_cast<wchar_t*>(inherited));
+        }
+        const std::wstring workingFolder = folder.empty() ? m_movies.Path().wstring() : folder;
         PROCESS_INFORMATION process{};
         CliRun result;
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                            nullptr, m_movies.Path().wstring().c_str(), &startup, &process)) {
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                            environment.empty() ? nullptr : environment.data(),
+                            workingFolder.c_str(), &startup, &process)) {
             ADD_FAILURE() << "korvex-cli.exe did not start: " << GetLastError();
             return result;
         }
@@ -147,6 +182,29 @@ TEST_F(KorvexCliExe, APatternThatMatchesNothingIsAnErrorAndTheOthersAreDone) {
     // The outputs lie beside the movies, in the pattern's folder.
     EXPECT_EQ(Names("sub"),
               (std::set<std::string>{"x.mov", "x.jpg", "xy.mov", "xy.jpg", "xy_1.jpg"}));
+}
+
+TEST_F(KorvexCliExe, ADriveRelativeMovieHasItsOutputsBesideIt) {
+    // "C:clip.mov" names clip.mov in drive C's current folder, which the
+    // environment's "=C:" gives a program whose own folder is on another drive.
+    WriteMovie("clip.mov", 2);
+    const std::wstring movies = m_movies.Path().wstring();
+    const std::wstring drive = movies.substr(0, 2);
+    const std::wstring elsewhere = ThroughDriveZ(m_captures.Path());
+    if (elsewhere.empty() || drive[1] != L':' || drive == L"Z:") {
+        GTEST_SKIP() << "needs Wine's drive Z: besides the drive of " << Narrow(movies);
+    }
+
+    const CliRun run = Run(Narrow(drive) + "clip.mov", elsewhere, L"=" + drive + L"=" + movies);
+
+    EXPECT_EQ(run.ExitCode, 0u) << run.Err;
+    EXPECT_EQ(run.Out, "clip.mov\t2 pictures\tclip.raw\t18 bytes\n");
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Names(), (std::set<std::string>{"clip.mov", "clip.jpg", "clip_1.jpg", "clip.raw"}));
+    // Nothing in the program's own folder but what the test caught.
+    for (const auto& entry : fs::directory_iterator(m_captures.Path())) {
+        EXPECT_EQ(entry.path().extension(), ".txt") << Narrow(entry.path().wstring());
+    }
 }
 
 TEST_F(KorvexCliExe, AFolderStandsForItsMovies) {

@@ -502,6 +502,43 @@ TEST_F(KorvexEndToEnd, FileDialogFirstShowsTheFolderItWasStartedIn) {
         "");
 }
 
+// Outputs that cannot be created are skipped and the run goes on, but the
+// batch ends with one box that says how many, where and why: never a silent
+// "Done". The movies' folder is a read-only mount, which only a mount
+// namespace of the test's own gives: ReadOnlyFolderTest.sh makes it, puts two
+// copies of "clip" there and names the folder in KORVEX_READ_ONLY_MOVIES.
+TEST_F(KorvexEndToEnd, OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd) {
+    const char* readOnly = std::getenv("KORVEX_READ_ONLY_MOVIES");
+    if (readOnly == nullptr) {
+        GTEST_SKIP() << "needs a read-only folder of movies: run by ReadOnlyFolderTest.sh";
+    }
+    const PreparedMovie clip = PreparedMovie::Load("clip");
+    m_movies = fs::path(Widen(readOnly));
+    const std::vector<std::string> names = {"first.mov", "second.mov"};
+    const std::map<std::string, Bytes> before = FilesIn(m_movies, {});
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+    ASSERT_NO_FATAL_FAILURE(TickPictures());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseNames(names));
+    HWND box = nullptr;
+    BoxView view;
+    std::string icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBox(box, view, icon));
+    // Both movies were walked: each one's pictures and sound file count.
+    const std::string folder = Utf8(m_movies);
+    EXPECT_EQ(view.Text, std::to_string(2 * clip.Frames.size()) +
+                             " pictures and 2 sound files could not be created in " + folder +
+                             ".\nAccess to " + folder + "\\first.raw was denied.");
+    EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(view.Owner, korvex.Dialog());
+
+    ASSERT_NO_FATAL_FAILURE(Answer(box));
+    EXPECT_TRUE(korvex.OtherWindows().empty());
+    EXPECT_TRUE(korvex.StartEnabled());
+    EXPECT_EQ(FilesIn(m_movies, {}), before);
+}
+
 // Several hundred movies chosen at once, their result far beyond the 2562
 // characters of the name buffer the program installs: every one is taken, in
 // the order of the dialog's result. They share a base name, so the numbers of

@@ -1,0 +1,5 @@
+#include "PathParts.h"
+
+PathStyle SystemPathStyle() {
+    return PathStyle::Posix;
+}
