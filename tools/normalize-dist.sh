@@ -28,7 +28,7 @@ settle() {
     find "$1" -type d -exec chmod 0755 {} +
     find "$1" -type f -perm /111 -exec chmod 0755 {} +
     find "$1" -type f ! -perm /111 -exec chmod 0644 {} +
-    find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    find "$1" -exec touch -h -d "@$2" {} +
 }
 
 for package in "$dist"/*.deb; do
@@ -36,7 +36,7 @@ for package in "$dist"/*.deb; do
     tree=$work/deb
     rm -rf "$tree"
     dpkg-deb --raw-extract "$package" "$tree"
-    settle "$tree"
+    settle "$tree" "$SOURCE_DATE_EPOCH"
     dpkg-deb --root-owner-group -Zgzip -z9 --build "$tree" "$work/package.deb" >/dev/null
     mv "$work/package.deb" "$package"
 done
@@ -47,7 +47,9 @@ for package in "$dist"/*.zip; do
     rm -rf "$tree"
     mkdir "$tree"
     unzip -q "$package" -d "$tree"
-    settle "$tree"
+    # A zip's times count in steps of two seconds, and zip rounds an odd
+    # second up: the even second at or before the epoch keeps it in the past.
+    settle "$tree" $((SOURCE_DATE_EPOCH - SOURCE_DATE_EPOCH % 2))
     (cd "$tree" && find . -type f | sed 's|^\./||' | LC_ALL=C sort |
         TZ=UTC0 zip -q -X -D -9 "$work/package.zip" -@)
     mv "$work/package.zip" "$package"
