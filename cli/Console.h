@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CommandLine.h"
+#include "cli/CommandLineStyle.h"
 
 #include <cstdio>
 #include <string>

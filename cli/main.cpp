@@ -153,8 +153,7 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
         if (stopped) {
             return MovieResult::Interrupted;
         }
-        const long long frames = summary.FramesWalked;
-        for (const std::string& warning : Warnings(summary, frames, description)) {
+        for (const std::string& warning : Warnings(summary, description)) {
             Report(moviePath, "warning: " + warning);
         }
         const auto shortfalls = Shortfalls(summary);

@@ -2,9 +2,9 @@
 
 #include "engine/BufferedFile.h"
 #include "engine/FrameSplitter.h"
-#include "engine/MovieNames.h"
 #include "engine/OutputNamer.h"
 #include "engine/ReadCameraMovie.h"
+#include "engine/StatusText.h"
 #include "engine/WavHeader.h"
 #include "framework/File.h"
 #include "framework/FolderWatch.h"

@@ -64,12 +64,6 @@ CFileException::Cause FileErrorCause(unsigned long code, const std::string& path
 
 namespace {
 
-void Report(CFileException* error, int code, const std::string& path) {
-    if (error != nullptr) {
-        *error = CFileException(FileErrorCause(static_cast<unsigned long>(code), path), path);
-    }
-}
-
 int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
@@ -137,7 +131,7 @@ bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileExc
     // a peer comes; CheckExisting then refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        Report(error, errno, path);
+        ReportFileError(error, static_cast<unsigned long>(errno), path);
         return false;
     }
     int failure = Lock(fd);
@@ -146,7 +140,7 @@ bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileExc
     }
     if (failure != 0) {
         ::close(fd);
-        Report(error, failure, path);
+        ReportFileError(error, static_cast<unsigned long>(failure), path);
         return false;
     }
     m_handle = fd;
@@ -163,12 +157,12 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         if (code == EEXIST) {
             return CreateResult::NameTaken;
         }
-        Report(error, code, path);
+        ReportFileError(error, static_cast<unsigned long>(code), path);
         return CreateResult::Failed;
     }
     if (const int failure = hold == Hold::WhileOpen ? Lock(fd) : 0; failure != 0) {
         ::close(fd);
-        Report(error, failure, path);
+        ReportFileError(error, static_cast<unsigned long>(failure), path);
         return CreateResult::Failed;
     }
     m_handle = fd;

@@ -77,12 +77,6 @@ bool HasOverlongPart(const std::string& path) {
     return false;
 }
 
-void Report(CFileException* error, DWORD code, const std::string& path) {
-    if (error != nullptr) {
-        *error = CFileException(FileErrorCause(code, path), path);
-    }
-}
-
 HANDLE Native(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -141,12 +135,12 @@ bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileExc
     const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        Report(error, GetLastError(), path);
+        ReportFileError(error, GetLastError(), path);
         return false;
     }
     if (const DWORD failure = Claim(handle); failure != ERROR_SUCCESS) {
         CloseHandle(handle);
-        Report(error, failure, path);
+        ReportFileError(error, failure, path);
         return false;
     }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
@@ -170,7 +164,7 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
             GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return CreateResult::NameTaken;
         }
-        Report(error, code, path);
+        ReportFileError(error, code, path);
         return CreateResult::Failed;
     }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
