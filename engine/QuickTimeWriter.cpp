@@ -122,6 +122,17 @@ void CloseTrack(AtomWriter& w, const OpenTrack& track) {
     w.End(track.Trak);
 }
 
+// What every sample description starts with, after its size and format:
+// reserved bytes, the data reference it uses, a version and revision of 0
+// and no vendor.
+void SampleEntryStart(AtomWriter& w) {
+    w.Zeros(6); // reserved
+    w.U16(1);   // data reference index
+    w.U16(0);   // version
+    w.U16(0);   // revision level
+    w.U32(0);   // vendor
+}
+
 void VideoTrack(AtomWriter& w, const MovieTracks& tracks, std::uint32_t trackId) {
     const std::uint64_t duration = std::uint64_t{tracks.FrameDuration} * tracks.Frames.size();
     OpenTrack track{};
@@ -147,11 +158,7 @@ void VideoTrack(AtomWriter& w, const MovieTracks& tracks, std::uint32_t trackId)
     FullHeader(w);
     w.U32(1); // one sample description
     const auto jpeg = w.Begin("jpeg");
-    w.Zeros(6); // reserved
-    w.U16(1);   // data reference index
-    w.U16(0);   // version
-    w.U16(0);   // revision level
-    w.U32(0);   // vendor
+    SampleEntryStart(w);
     w.U32(0);   // temporal quality
     w.U32(512); // spatial quality: normal
     w.U16(tracks.Width);
@@ -214,11 +221,7 @@ void SoundTrack(AtomWriter& w, const MovieTracks& tracks, std::uint32_t trackId)
     FullHeader(w);
     w.U32(1);
     const auto raw = w.Begin("raw ");
-    w.Zeros(6);                                                   // reserved
-    w.U16(1);                                                     // data reference index
-    w.U16(0);                                                     // version
-    w.U16(0);                                                     // revision level
-    w.U32(0);                                                     // vendor
+    SampleEntryStart(w);
     w.U16(1);                                                     // channels
     w.U16(8);                                                     // bits per sample
     w.U16(0);                                                     // compression id
