@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CommandLineStyle.h"
+
 #include "engine/ExtractionOptions.h"
 
 #include <cstdint>
@@ -28,9 +30,6 @@ struct CommandLine {
 
 // The highest frame rate --fps takes.
 inline constexpr std::uint32_t kMostFps = 1000;
-
-// Windows' command lines also ask for help with "/?".
-enum class CommandLineStyle { Posix, Windows };
 
 // Parses the arguments that follow the program's name. Options may stand
 // anywhere before "--"; short ones may be bundled ("-ps", "-qoDIR"); a long

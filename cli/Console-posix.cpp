@@ -1,8 +1,5 @@
 #include "cli/Console.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -27,12 +24,5 @@ int TerminalColumns(std::FILE* stream) {
 }
 
 std::string WriteText(std::FILE* stream, const std::string& text) {
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    if (std::fflush(stream) == 0 && written) {
-        return {};
-    }
-    const int code = errno != 0 ? errno : EIO;
-    std::clearerr(stream);
-    return std::strerror(code);
+    return WriteBytes(stream, text);
 }

@@ -2,8 +2,6 @@
 
 #include "framework/WideText.h"
 
-#include <cerrno>
-#include <cstring>
 #include <io.h>
 #include <new>
 #include <windows.h>
@@ -56,14 +54,7 @@ int TerminalColumns(std::FILE* stream) {
 std::string WriteText(std::FILE* stream, const std::string& text) {
     const HANDLE console = ConsoleOf(stream);
     if (console == nullptr) {
-        errno = 0;
-        const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-        if (std::fflush(stream) == 0 && written) {
-            return {};
-        }
-        const int code = errno != 0 ? errno : EIO;
-        std::clearerr(stream);
-        return std::strerror(code);
+        return WriteBytes(stream, text);
     }
     std::fflush(stream);
     const std::wstring wide = Widen(text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CommandLine.h"
+#include "cli/CommandLineStyle.h"
 
 #include <cstdio>
 #include <string>
@@ -28,3 +28,8 @@ int TerminalColumns(std::FILE* stream);
 // empty when it was. (A pipe without a reader raises SIGPIPE on POSIX, whose
 // default ends the program before this returns.)
 std::string WriteText(std::FILE* stream, const std::string& text);
+
+// Writes text's bytes to stream as they are and flushes it: the whole of
+// WriteText for files and pipes, shared by both systems. Returns as
+// WriteText does.
+std::string WriteBytes(std::FILE* stream, const std::string& text);

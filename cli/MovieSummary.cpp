@@ -1,19 +1,13 @@
 #include "cli/MovieSummary.h"
 
 #include "cli/RepairRates.h"
+#include "engine/CountText.h"
 #include "framework/PathParts.h"
-
-namespace {
-
-std::string Count(long long n, const char* singular, const char* plural) {
-    return std::to_string(n) + " " + (n == 1 ? singular : plural);
-}
-
-} // namespace
 
 std::string SummaryLine(const std::string& displayName, const ExtractionOptions& options,
                         const JobSummary& summary, bool interrupted) {
-    std::string line = displayName + "\t" + Count(summary.PicturesWritten, "picture", "pictures");
+    std::string line =
+        displayName + "\t" + CountText(summary.PicturesWritten, "picture", "pictures");
     if (options.GetSound != 1) {
         line += "\tno sound asked";
     } else if (summary.SoundFile.empty()) {
@@ -24,7 +18,7 @@ std::string SummaryLine(const std::string& displayName, const ExtractionOptions&
         line += '\t';
         line += NamePart(summary.SoundFile);
         line += '\t';
-        line += Count(static_cast<long long>(summary.SoundBytes), "byte", "bytes");
+        line += CountText(static_cast<long long>(summary.SoundBytes), "byte", "bytes");
     }
     if (interrupted) {
         line += "\tinterrupted";
@@ -39,13 +33,13 @@ std::vector<std::string> Shortfalls(const JobSummary& summary) {
     return {summary.NotCreated.Message(" ")};
 }
 
-std::vector<std::string> Warnings(const JobSummary& summary, long long framesWalked,
-                                  const MovieDescription& description) {
+std::vector<std::string> Warnings(const JobSummary& summary, const MovieDescription& description) {
+    const long long framesWalked = summary.FramesWalked;
     std::vector<std::string> messages;
     const bool cutShort = summary.PayloadBytes < summary.ClaimedPayloadBytes;
     if (cutShort) {
         messages.push_back("the movie is cut short: its media data claims " +
-                           Count(summary.ClaimedPayloadBytes, "byte", "bytes") +
+                           CountText(summary.ClaimedPayloadBytes, "byte", "bytes") +
                            ", the file holds " + std::to_string(summary.PayloadBytes) +
                            "; it was taken apart as far as it goes.");
     }
@@ -58,7 +52,7 @@ std::vector<std::string> Warnings(const JobSummary& summary, long long framesWal
                                ? "sound bytes may have looked like a frame's start"
                            : cutShort ? "the rest was cut off"
                                       : "a frame's start marker may be damaged or missing";
-        messages.push_back(Count(framesWalked, "frame", "frames") +
+        messages.push_back(CountText(framesWalked, "frame", "frames") +
                            " found, but the movie's description lists " + std::to_string(listed) +
                            ": " + hint + ".");
     }
@@ -71,7 +65,7 @@ std::string RepairSummaryLine(const std::string& displayName, const std::string&
     line += '\t';
     line += NamePart(repairedPath);
     line += '\t';
-    line += Count(frames, "frame", "frames");
+    line += CountText(frames, "frame", "frames");
     line += '\t';
     line += FramesPerSecondText(rates.Frames);
     line += " fps\t";

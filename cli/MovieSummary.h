@@ -27,11 +27,10 @@ std::vector<std::string> Shortfalls(const JobSummary& summary);
 
 // What a completed movie left to doubt though nothing failed, one message per
 // finding (none when all is well): the movie is cut short (its media data
-// claims more bytes than the file holds), or the frames walked differ in
-// number from the video samples that the movie's description lists (when it
-// lists them). Each ends with a full stop.
-std::vector<std::string> Warnings(const JobSummary& summary, long long framesWalked,
-                                  const MovieDescription& description);
+// claims more bytes than the file holds), or the frames walked
+// (summary.FramesWalked) differ in number from the video samples that the
+// movie's description lists (when it lists them). Each ends with a full stop.
+std::vector<std::string> Warnings(const JobSummary& summary, const MovieDescription& description);
 
 // The line korvex-cli --repair prints on stdout after a repaired movie, its
 // fields split by tabs: the movie, the new movie (without its folder), its

@@ -1,6 +1,7 @@
 #include "cli/ProgressLine.h"
 
 #include "cli/Console.h"
+#include "engine/CountText.h"
 
 #include <utility>
 
@@ -80,8 +81,8 @@ void ProgressLine::Show(int percent) {
         return;
     }
     const long long frames = FramesWalked();
-    const std::string tail = "  " + std::to_string(percent) + "%  " + std::to_string(frames) +
-                             (frames == 1 ? " frame" : " frames");
+    const std::string tail =
+        "  " + std::to_string(percent) + "%  " + CountText(frames, "frame", "frames");
     const std::size_t width = m_columns > 1 ? static_cast<std::size_t>(m_columns - 1) : 1;
     const std::size_t fixed = m_position.size() + tail.size();
     const std::size_t nameColumns = width > fixed ? width - fixed : 0;

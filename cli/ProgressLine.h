@@ -36,12 +36,11 @@ class ProgressLine : public JobReporter {
     // Erases the line, so that other output starts at the left margin.
     void Clear();
 
+  private:
     // The frames a completed job walked: the job reports one pass per frame
     // and one more, in which it finds none (no pass at all for an empty
     // payload).
     long long FramesWalked() const { return m_passes > 0 ? m_passes - 1 : 0; }
-
-  private:
     void Show(int percent);
     void Draw(const std::string& text);
 

@@ -52,10 +52,11 @@ WavRate ChooseWavRate(std::uint32_t givenRate, const MovieDescription& descripti
         return None("the movie's sound has " + std::to_string(sound.BitsPerSample) +
                     " bits a sample, not 8");
     }
-    // 16.16 fixed point, rounded: an old rate like 22254.54 Hz plays as 22255.
+    // 16.16 fixed point, rounded: an old rate like 22254.54 Hz plays as 22255,
+    // and none comes above 65536, well under kMostWavRate.
     const std::uint32_t rate =
         static_cast<std::uint32_t>((static_cast<std::uint64_t>(sound.SampleRate) + 0x8000) >> 16);
-    if (rate == 0 || rate > kMostWavRate) {
+    if (rate == 0) {
         return None("the movie's sound description gives a rate of " + std::to_string(rate) +
                     " Hz");
     }

@@ -18,7 +18,7 @@ struct WavRate {
 // The rate for a movie's WAV file: givenRate (--rate) when not 0, whatever
 // the description says; else the rate of the description's sound when that
 // is 8-bit unsigned ("raw ") mono, rounded to whole samples a second, from 1
-// to kMostWavRate. Otherwise no rate, and Problem names the movie's sound
+// to 65536. Otherwise no rate, and Problem names the movie's sound
 // description as the reason: none readable, another format, more channels,
 // other bits, a version whose rate lies elsewhere, or an unusable rate.
 WavRate ChooseWavRate(std::uint32_t givenRate, const MovieDescription& description);

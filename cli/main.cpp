@@ -109,6 +109,24 @@ MovieDescription DescriptionOf(const std::string& moviePath) {
 
 enum class MovieResult { Done, Failed, Interrupted };
 
+// Runs one movie's work at the boundary: a failure (the framework's
+// exceptions, exhausted memory) clears the progress line, is reported against
+// the movie in CurrentFailureMessage's words, and the movie has Failed.
+template <typename Work>
+MovieResult GuardedMovie(const std::string& moviePath, ProgressLine& progress, Work work) {
+    try {
+        return work();
+    } catch (const CException&) {
+        // A file error names the file itself: the movie, or an output file.
+        progress.Clear();
+        ReportFailure(moviePath);
+    } catch (const std::bad_alloc&) {
+        progress.Clear();
+        ReportFailure(moviePath);
+    }
+    return MovieResult::Failed;
+}
+
 // Runs the job on the number-th of count movies and reports its result.
 // Failed when the movie was refused or failed, an output could not be created
 // or -w found no rate; warnings leave it Done. Interrupted when the job
@@ -124,7 +142,7 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
     settings.OutputFolder = line.OutputFolder.empty() ? FolderPart(moviePath) : line.OutputFolder;
     settings.Stop = &interrupted;
     progress.Begin(displayName, number, count);
-    try {
+    return GuardedMovie(moviePath, progress, [&] {
         const MovieDescription description = DescriptionOf(moviePath);
         WavRate wav;
         if (line.Wav && line.Options.GetSound == 1) {
@@ -153,8 +171,7 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
         if (stopped) {
             return MovieResult::Interrupted;
         }
-        const long long frames = summary.FramesWalked;
-        for (const std::string& warning : Warnings(summary, frames, description)) {
+        for (const std::string& warning : Warnings(summary, description)) {
             Report(moviePath, "warning: " + warning);
         }
         const auto shortfalls = Shortfalls(summary);
@@ -162,15 +179,7 @@ MovieResult ExtractOne(const std::string& moviePath, std::size_t number, std::si
             Report(moviePath, message);
         }
         return shortfalls.empty() && wav.Problem.empty() ? MovieResult::Done : MovieResult::Failed;
-    } catch (const CException&) {
-        // A file error names the file itself: the movie, or an output file.
-        progress.Clear();
-        ReportFailure(moviePath);
-    } catch (const std::bad_alloc&) {
-        progress.Clear();
-        ReportFailure(moviePath);
-    }
-    return MovieResult::Failed;
+    });
 }
 
 // What a movie offers the repair of another as a source of rates; nothing
@@ -213,7 +222,7 @@ MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::siz
                       ProgressLine& progress, SummaryOutput& output) {
     const std::string displayName = NamePart(moviePath);
     progress.Begin(displayName, number, count);
-    try {
+    return GuardedMovie(moviePath, progress, [&] {
         MovieWalk walk;
         const WalkOutcome walked = WalkForRepair(moviePath, progress, &interrupted, &walk);
         if (walked == WalkOutcome::Walked) {
@@ -269,14 +278,7 @@ MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::siz
         output.Write(RepairSummaryLine(displayName, repaired.Path,
                                        static_cast<long long>(walk.Frames.size()), *chosen.Rates));
         return MovieResult::Done;
-    } catch (const CException&) {
-        progress.Clear();
-        ReportFailure(moviePath);
-    } catch (const std::bad_alloc&) {
-        progress.Clear();
-        ReportFailure(moviePath);
-    }
-    return MovieResult::Failed;
+    });
 }
 
 int Run(int argc, char** argv) {

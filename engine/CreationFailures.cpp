@@ -1,12 +1,6 @@
 #include "engine/CreationFailures.h"
 
-namespace {
-
-std::string Count(std::int64_t n, const char* singular, const char* plural) {
-    return std::to_string(n) + " " + (n == 1 ? singular : plural);
-}
-
-} // namespace
+#include "engine/CountText.h"
 
 void CreationFailures::Add(const CreationFailures& later) {
     if (!Any() && later.Any()) {
@@ -23,10 +17,10 @@ std::string CreationFailures::Message(const char* lineBreak) const {
     }
     std::string what;
     if (Pictures > 0) {
-        what = Count(Pictures, "picture", "pictures");
+        what = CountText(Pictures, "picture", "pictures");
     }
     if (SoundFiles > 0) {
-        what += (what.empty() ? "" : " and ") + Count(SoundFiles, "sound file", "sound files");
+        what += (what.empty() ? "" : " and ") + CountText(SoundFiles, "sound file", "sound files");
     }
     return what + " could not be created in " + Folder + "." + lineBreak + Reason;
 }

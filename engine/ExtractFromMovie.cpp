@@ -1,11 +1,10 @@
 #include "engine/ExtractFromMovie.h"
 
-#include "engine/BufferedFile.h"
 #include "engine/FrameSplitter.h"
-#include "engine/MovieNames.h"
 #include "engine/OutputNamer.h"
 #include "engine/ReadCameraMovie.h"
-#include "engine/WavHeader.h"
+#include "engine/SoundOutput.h"
+#include "engine/StatusText.h"
 #include "framework/File.h"
 #include "framework/FolderWatch.h"
 #include "framework/FullPath.h"
@@ -20,49 +19,40 @@ bool StopRaised(const JobSettings& settings) {
     return settings.Stop != nullptr && settings.Stop->load();
 }
 
-// Writes the pad byte that RIFF puts behind an odd chunk, then the WAV header
-// with the sizes of what the file holds: when the pad cannot be written (a
-// full disk), the header still goes in, counting no pad, before the pad's
-// failure leaves.
-BufferedFile::Finish WavFinish(std::uint32_t rate) {
-    return [rate](CFile& file, std::uint64_t appended) {
-        std::optional<CFileException> padFailure;
-        if (appended % 2 != 0) {
-            const unsigned char pad = 0;
-            try {
-                file.Write(&pad, 1);
-            } catch (const CFileException& failure) {
-                padFailure = failure;
-            }
-        }
-        const auto header = WavHeader(rate, appended, !padFailure);
-        file.Seek(0, CFile::begin);
-        file.Write(header.data(), header.size());
-        if (padFailure) {
-            throw *padFailure;
-        }
+// Creates the pass's picture under the next free name and writes it whole,
+// counting it in done as written or not created. Written and closed at once:
+// no lock is worth a call. A picture that a stop or a failure cuts short is
+// removed, so that no file cut short stays under an ordinary name; nobody
+// else's file goes, as the name was free when the job made it. Returns false
+// when it was removed for a stop; a failure goes on after it.
+bool WritePicture(OutputNamer& namer, PayloadWindow& payload, const ByteRange& picture,
+                  const std::string& folder, const JobSettings& settings, JobSummary& done) {
+    CFileException error;
+    auto created = namer.CreateNext(CFile::Hold::Briefly, &error);
+    if (!created) {
+        done.NotCreated.Add({.Pictures = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
+        return true;
+    }
+    const auto remove = [&] {
+        created->File.Abort();
+        CFile::Remove(created->Name);
     };
-}
-
-// Runs write, which fills the output and closes it, true when it wrote it
-// whole. An output that this job created and could not write whole (a stop,
-// a full disk) is removed, so that no file cut short stays under an ordinary
-// name; nobody else's file goes, as the name was free when the job made it.
-// Returns false when it was removed for a stop; a failure goes on after it.
-template <typename Write> bool WriteWholeOrRemove(OutputNamer::Created& created, Write write) {
     bool whole = false;
     try {
-        whole = write();
+        whole = payload.WriteRange(created->File, picture, settings.Stop);
+        if (whole) {
+            created->File.Close();
+        }
     } catch (...) {
-        created.File.Abort();
-        CFile::Remove(created.Name);
+        remove();
         throw;
     }
     if (!whole) {
-        created.File.Abort();
-        CFile::Remove(created.Name);
+        remove();
+        return false;
     }
-    return whole;
+    ++done.PicturesWritten;
+    return true;
 }
 
 } // namespace
@@ -88,29 +78,10 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     const bool getPictures = options.GetPictures == 1;
     const bool getSound = options.GetSound == 1;
 
-    std::optional<BufferedFile> sound;
+    std::optional<SoundOutput> sound;
     if (getSound) {
-        const bool wav = settings.WavRate != 0;
-        OutputNamer soundNamer(folder, baseName, wav ? ".wav" : ".raw");
-        CFileException error;
-        if (auto created = soundNamer.CreateNext(CFile::Hold::WhileOpen, &error); !created) {
-            done.NotCreated.Add(
-                {.SoundFiles = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
-        } else {
-            done.SoundFile = created->Name;
-            if (wav) {
-                // Sizes of an empty file until the job ends; a file without
-                // its whole header would say nothing true.
-                const auto header = WavHeader(settings.WavRate, 0);
-                WriteWholeOrRemove(*created, [&] {
-                    created->File.Write(header.data(), header.size());
-                    return true;
-                });
-                sound.emplace(std::move(created->File), WavFinish(settings.WavRate));
-            } else {
-                sound.emplace(std::move(created->File));
-            }
-        }
+        sound.emplace(folder, baseName, settings.WavRate, done.NotCreated);
+        done.SoundFile = sound->Name();
     }
 
     PayloadWindow payload(movie, *area, settings.WindowSize);
@@ -124,7 +95,6 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     }
 
     JobOutcome outcome = JobOutcome::Completed;
-    CFileException error; // why a picture could not be created
     while (splitter.HasMore()) {
         if (StopRaised(settings)) {
             outcome = JobOutcome::Stopped;
@@ -138,23 +108,9 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
         }
         if (getPictures) {
             TellOfFreedNames(pictureNamer, *watch);
-            // Written and closed at once: no lock is worth a call.
-            if (auto created = pictureNamer.CreateNext(CFile::Hold::Briefly, &error); !created) {
-                done.NotCreated.Add(
-                    {.Pictures = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
-            } else {
-                const bool whole = WriteWholeOrRemove(*created, [&] {
-                    if (!payload.WriteRange(created->File, ranges->Picture, settings.Stop)) {
-                        return false;
-                    }
-                    created->File.Close();
-                    return true;
-                });
-                if (!whole) {
-                    outcome = JobOutcome::Stopped;
-                    break;
-                }
-                ++done.PicturesWritten;
+            if (!WritePicture(pictureNamer, payload, ranges->Picture, folder, settings, done)) {
+                outcome = JobOutcome::Stopped;
+                break;
             }
         }
         if (sound) {

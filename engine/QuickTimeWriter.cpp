@@ -122,6 +122,30 @@ void CloseTrack(AtomWriter& w, const OpenTrack& track) {
     w.End(track.Trak);
 }
 
+// What follows a media's own header atom: the data handler and where the
+// data is, then the sample table, opened with its sample description atom
+// for the one description the caller writes. Returns that atom's start.
+std::size_t OpenSampleTable(AtomWriter& w, OpenTrack& track) {
+    HandlerAtom(w, "dhlr", "alis", "Data Handler");
+    DataInformation(w);
+    track.Stbl = w.Begin("stbl");
+    const std::size_t stsd = w.Begin("stsd");
+    FullHeader(w);
+    w.U32(1); // one sample description
+    return stsd;
+}
+
+// What every sample description starts with, after its size and format:
+// reserved bytes, the data reference it uses, a version and revision of 0
+// and no vendor.
+void SampleEntryStart(AtomWriter& w) {
+    w.Zeros(6); // reserved
+    w.U16(1);   // data reference index
+    w.U16(0);   // version
+    w.U16(0);   // revision level
+    w.U32(0);   // vendor
+}
+
 void VideoTrack(AtomWriter& w, const MovieTracks& tracks, std::uint32_t trackId) {
     const std::uint64_t duration = std::uint64_t{tracks.FrameDuration} * tracks.Frames.size();
     OpenTrack track{};
@@ -139,19 +163,9 @@ void VideoTrack(AtomWriter& w, const MovieTracks& tracks, std::uint32_t trackId)
     w.U16(0x8000);
     w.U16(0x8000); // opcolor
     w.End(vmhd);
-    HandlerAtom(w, "dhlr", "alis", "Data Handler");
-    DataInformation(w);
-    track.Stbl = w.Begin("stbl");
-
-    const auto stsd = w.Begin("stsd");
-    FullHeader(w);
-    w.U32(1); // one sample description
+    const std::size_t stsd = OpenSampleTable(w, track);
     const auto jpeg = w.Begin("jpeg");
-    w.Zeros(6); // reserved
-    w.U16(1);   // data reference index
-    w.U16(0);   // version
-    w.U16(0);   // revision level
-    w.U32(0);   // vendor
+    SampleEntryStart(w);
     w.U32(0);   // temporal quality
     w.U32(512); // spatial quality: normal
     w.U16(tracks.Width);
@@ -206,19 +220,9 @@ void SoundTrack(AtomWriter& w, const MovieTracks& tracks, std::uint32_t trackId)
     w.U16(0); // balance
     w.U16(0); // reserved
     w.End(smhd);
-    HandlerAtom(w, "dhlr", "alis", "Data Handler");
-    DataInformation(w);
-    track.Stbl = w.Begin("stbl");
-
-    const auto stsd = w.Begin("stsd");
-    FullHeader(w);
-    w.U32(1);
+    const std::size_t stsd = OpenSampleTable(w, track);
     const auto raw = w.Begin("raw ");
-    w.Zeros(6);                                                   // reserved
-    w.U16(1);                                                     // data reference index
-    w.U16(0);                                                     // version
-    w.U16(0);                                                     // revision level
-    w.U32(0);                                                     // vendor
+    SampleEntryStart(w);
     w.U16(1);                                                     // channels
     w.U16(8);                                                     // bits per sample
     w.U16(0);                                                     // compression id

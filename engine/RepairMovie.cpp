@@ -2,11 +2,11 @@
 
 #include "engine/BigEndianValue.h"
 #include "engine/FrameSplitter.h"
-#include "engine/MovieNames.h"
 #include "engine/OutputNamer.h"
 #include "engine/PayloadWindow.h"
 #include "engine/QuickTimeWriter.h"
 #include "engine/ReadCameraMovie.h"
+#include "engine/StatusText.h"
 #include "framework/File.h"
 #include "framework/FullPath.h"
 #include "framework/PathParts.h"

@@ -64,12 +64,6 @@ CFileException::Cause FileErrorCause(unsigned long code, const std::string& path
 
 namespace {
 
-void Report(CFileException* error, int code, const std::string& path) {
-    if (error != nullptr) {
-        *error = CFileException(FileErrorCause(static_cast<unsigned long>(code), path), path);
-    }
-}
-
 int Fd(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
@@ -84,12 +78,10 @@ int Lock(int fd) {
     return 0;
 }
 
-// Refuses what an existing name may hold but never holds a movie or an
-// output: folders, named pipes, devices, sockets. A file opened for writing
-// must also have no other name, so that a hard link planted under an output
-// name cannot lead a write to a file elsewhere. Clears the O_NONBLOCK the
-// open used. (A file just made by O_CREAT | O_EXCL needs none of this.)
-int CheckExisting(int fd, bool forWriting) {
+// Refuses what an existing name may hold but never holds a movie: folders,
+// named pipes, devices, sockets. Clears the O_NONBLOCK the open used. (A file
+// just made by O_CREAT | O_EXCL needs none of this.)
+int CheckExisting(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return errno;
@@ -97,7 +89,7 @@ int CheckExisting(int fd, bool forWriting) {
     if (S_ISDIR(info.st_mode)) {
         return EISDIR;
     }
-    if (!S_ISREG(info.st_mode) || (forWriting && info.st_nlink > 1)) {
+    if (!S_ISREG(info.st_mode)) {
         return EACCES;
     }
     const int status = ::fcntl(fd, F_GETFL);
@@ -133,26 +125,22 @@ ssize_t ReadUntilEnd(void* buffer, std::size_t count, ReadSome readSome) {
 
 } // namespace
 
-bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
+bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileException* error) {
     Abort();
-    // Output files are opened for writing only through names the engine made;
-    // O_NOFOLLOW keeps a link planted under such a name from being written through.
     // O_NONBLOCK keeps a named pipe under the name from holding the open until
     // a peer comes; CheckExisting then refuses it.
-    const bool forWriting = (flags & modeWrite) != 0;
-    const int mode = forWriting ? O_WRONLY | O_NOFOLLOW : O_RDONLY;
-    const int fd = ::open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        Report(error, errno, path);
+        ReportFileError(error, static_cast<unsigned long>(errno), path);
         return false;
     }
     int failure = Lock(fd);
     if (failure == 0) {
-        failure = CheckExisting(fd, forWriting);
+        failure = CheckExisting(fd);
     }
     if (failure != 0) {
         ::close(fd);
-        Report(error, failure, path);
+        ReportFileError(error, static_cast<unsigned long>(failure), path);
         return false;
     }
     m_handle = fd;
@@ -169,12 +157,12 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
         if (code == EEXIST) {
             return CreateResult::NameTaken;
         }
-        Report(error, code, path);
+        ReportFileError(error, static_cast<unsigned long>(code), path);
         return CreateResult::Failed;
     }
     if (const int failure = hold == Hold::WhileOpen ? Lock(fd) : 0; failure != 0) {
         ::close(fd);
-        Report(error, failure, path);
+        ReportFileError(error, static_cast<unsigned long>(failure), path);
         return CreateResult::Failed;
     }
     m_handle = fd;

@@ -77,12 +77,6 @@ bool HasOverlongPart(const std::string& path) {
     return false;
 }
 
-void Report(CFileException* error, DWORD code, const std::string& path) {
-    if (error != nullptr) {
-        *error = CFileException(FileErrorCause(code, path), path);
-    }
-}
-
 HANDLE Native(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -90,12 +84,9 @@ HANDLE Native(std::intptr_t handle) {
 // Largest count handed to one ReadFile or WriteFile call.
 constexpr std::size_t kChunk = 1u << 30;
 
-// Refuses what never holds a movie or an output: pipes, consoles and
-// devices, folders. A file opened for writing must also be no link (a
-// symbolic link or junction, opened itself and not followed) and have no
-// other name, so that a write never reaches a file elsewhere through an
-// output's name. Returns ERROR_SUCCESS or the error to report.
-DWORD Claim(HANDLE handle, bool forWriting) {
+// Refuses what never holds a movie: pipes, consoles and devices, folders.
+// Returns ERROR_SUCCESS or the error to report.
+DWORD Claim(HANDLE handle) {
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         return ERROR_ACCESS_DENIED;
     }
@@ -104,10 +95,6 @@ DWORD Claim(HANDLE handle, bool forWriting) {
         return GetLastError();
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return ERROR_ACCESS_DENIED;
-    }
-    if (forWriting &&
-        ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1)) {
         return ERROR_ACCESS_DENIED;
     }
     return ERROR_SUCCESS;
@@ -143,21 +130,17 @@ CFileException::Cause FileErrorCause(unsigned long code, const std::string& path
     return HasOverlongPart(path) ? CFileException::badPath : CauseOf(code);
 }
 
-bool CFile::Open(const std::string& path, unsigned flags, CFileException* error) {
+bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileException* error) {
     Abort();
-    const bool forWriting = (flags & modeWrite) != 0;
-    const DWORD access = forWriting ? GENERIC_WRITE : GENERIC_READ;
-    const DWORD attributes =
-        FILE_ATTRIBUTE_NORMAL | (forWriting ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    const HANDLE handle =
-        CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING, attributes, nullptr);
+    const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        Report(error, GetLastError(), path);
+        ReportFileError(error, GetLastError(), path);
         return false;
     }
-    if (const DWORD failure = Claim(handle, forWriting); failure != ERROR_SUCCESS) {
+    if (const DWORD failure = Claim(handle); failure != ERROR_SUCCESS) {
         CloseHandle(handle);
-        Report(error, failure, path);
+        ReportFileError(error, failure, path);
         return false;
     }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
@@ -181,7 +164,7 @@ CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* er
             GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return CreateResult::NameTaken;
         }
-        Report(error, code, path);
+        ReportFileError(error, code, path);
         return CreateResult::Failed;
     }
     m_handle = reinterpret_cast<std::intptr_t>(handle);

@@ -1,5 +1,7 @@
 #include "File.h"
 
+#include "FileErrorCause.h"
+
 #include <utility>
 
 // The parts of the file class that need no system call; the rest is in
@@ -26,4 +28,10 @@ CFile& CFile::operator=(CFile&& other) noexcept {
         m_path = std::move(other.m_path);
     }
     return *this;
+}
+
+void ReportFileError(CFileException* error, unsigned long code, const std::string& path) {
+    if (error != nullptr) {
+        *error = CFileException(FileErrorCause(code, path), path);
+    }
 }

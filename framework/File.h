@@ -15,8 +15,7 @@
 class CFile {
   public:
     enum OpenFlags : unsigned {
-        modeRead = 0x0000,  // an existing file, read access
-        modeWrite = 0x0001, // an existing file, write access; never created, never truncated
+        modeRead = 0x0000, // an existing file, read access; files are written only by CreateNew
     };
     enum SeekPosition { begin, current, end };
     enum class CreateResult { Created, NameTaken, Failed };
@@ -39,9 +38,7 @@ class CFile {
     // Opens an existing file. On failure returns false and, when error is
     // given, fills it with the cause and path. Only a regular file opens, and
     // without waiting: a folder, a named pipe or a device is refused
-    // (accessDenied, or generic for a pipe without a reader). For writing, a
-    // link is refused too, symbolic or hard (a file with a second name), so
-    // that a write never reaches a file elsewhere through an output's name.
+    // (accessDenied).
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
 
     // Makes a new file for writing. Nothing that exists under path is ever

@@ -2,7 +2,7 @@
 
 #include "Exception.h"
 
-// Memory could not be had, above all for a movie's data area.
+// Memory could not be had.
 class CMemoryException : public CException {
   public:
     std::string GetErrorMessage() const override;

@@ -26,15 +26,13 @@ TEST(FileWin32, AnOpenFileAdmitsNoOtherOpenerWhateverItShares) {
     TempFolder folder;
     const std::string path = folder / "movie.mov";
     WriteFile(path, {'p', 'n', 'o', 't'});
-    for (const unsigned flags : {CFile::modeRead, CFile::modeWrite}) {
-        CFile held(path, flags);
-        const HANDLE other = OpenElsewhere(path, GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        EXPECT_EQ(other, INVALID_HANDLE_VALUE) << flags;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << flags;
-        if (other != INVALID_HANDLE_VALUE) {
-            CloseHandle(other);
-        }
+    CFile held(path, CFile::modeRead);
+    const HANDLE other =
+        OpenElsewhere(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (other != INVALID_HANDLE_VALUE) {
+        CloseHandle(other);
     }
 }
 
@@ -73,18 +71,15 @@ TEST(FileWin32, ANameLongerThanAnyFileSystemHoldsIsAnInvalidPath) {
     // Never "No error occurred.": the cause is real whatever code the system gives.
     TempFolder folder;
     const std::string path = folder / std::string(300, 'x');
-    for (const unsigned flags : {CFile::modeRead, CFile::modeWrite}) {
-        CFile file;
-        CFileException error;
-        EXPECT_FALSE(file.Open(path, flags, &error));
-        EXPECT_EQ(error.m_cause, CFileException::badPath);
-        EXPECT_EQ(error.GetErrorMessage(), path + " contains an invalid path.");
-    }
     CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(path, CFile::modeRead, &error));
+    EXPECT_EQ(error.m_cause, CFileException::badPath);
+    EXPECT_EQ(error.GetErrorMessage(), path + " contains an invalid path.");
     EXPECT_EQ(file.CreateNew(path), CFile::CreateResult::Failed);
 }
 
-TEST(FileWin32, OpensOnlyDiskFilesAndWritesOnlyThroughTheirOnlyName) {
+TEST(FileWin32, OpensOnlyDiskFiles) {
     TempFolder folder;
     WriteFile(folder / "plain", {1, 2});
     WriteFile(folder / "linked", {3, 4});
@@ -92,21 +87,17 @@ TEST(FileWin32, OpensOnlyDiskFilesAndWritesOnlyThroughTheirOnlyName) {
                                 Widen(folder / "linked").c_str(), nullptr));
     const struct {
         std::string path;
-        unsigned flags;
         bool opens;
     } cases[] = {
-        {folder / "plain", CFile::modeRead, true},
-        {folder / "plain", CFile::modeWrite, true},
-        {folder / "linked", CFile::modeRead, true},
-        {folder / "linked", CFile::modeWrite, false},
-        {folder / "second name", CFile::modeWrite, false},
-        {"NUL", CFile::modeRead, false},
-        {folder.Path().string(), CFile::modeRead, false},
+        {folder / "plain", true},
+        {folder / "second name", true},
+        {"NUL", false},
+        {folder.Path().string(), false},
     };
     for (const auto& c : cases) {
         CFile file;
         CFileException error;
-        EXPECT_EQ(file.Open(c.path, c.flags, &error), c.opens) << c.path << " " << c.flags;
+        EXPECT_EQ(file.Open(c.path, CFile::modeRead, &error), c.opens) << c.path;
         if (!c.opens) {
             EXPECT_EQ(error.GetErrorMessage(), "Access to " + c.path + " was denied.") << c.path;
         }

@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CFileException FailedOpen(const std::string& path, unsigned flags) {
+CFileException FailedOpen(const std::string& path) {
     CFile file;
     CFileException error;
-    EXPECT_FALSE(file.Open(path, flags, &error)) << path;
+    EXPECT_FALSE(file.Open(path, CFile::modeRead, &error)) << path;
     EXPECT_FALSE(file.IsOpen());
     return error;
 }
@@ -36,25 +36,20 @@ TEST(File, FailedOpensGiveTheirCauseAndMessage) {
 
     const struct {
         std::string path;
-        unsigned flags;
         CFileException::Cause cause;
         std::string message;
     } cases[] = {
-        {folder / "absent.mov", CFile::modeRead, CFileException::fileNotFound,
+        {folder / "absent.mov", CFileException::fileNotFound,
          folder / "absent.mov" + " was not found."},
-        {folder / "absent.raw", CFile::modeWrite, CFileException::fileNotFound,
-         folder / "absent.raw" + " was not found."},
-        {folder / "no/such/folder.mov", CFile::modeRead, CFileException::badPath,
+        {folder / "no/such/folder.mov", CFileException::badPath,
          folder / "no/such/folder.mov" + " contains an invalid path."},
-        {folder / "sub.mov", CFile::modeRead, CFileException::accessDenied,
+        {folder / "sub.mov", CFileException::accessDenied,
          "Access to " + folder / "sub.mov" + " was denied."},
-        {folder / "held.mov", CFile::modeRead, CFileException::sharingViolation,
-         "A sharing violation occurred while accessing " + folder / "held.mov" + "."},
-        {folder / "held.mov", CFile::modeWrite, CFileException::sharingViolation,
+        {folder / "held.mov", CFileException::sharingViolation,
          "A sharing violation occurred while accessing " + folder / "held.mov" + "."},
     };
     for (const auto& c : cases) {
-        const CFileException error = FailedOpen(c.path, c.flags);
+        const CFileException error = FailedOpen(c.path);
         EXPECT_EQ(error.m_cause, c.cause) << c.path;
         EXPECT_EQ(error.GetErrorMessage(), c.message);
         EXPECT_EQ(error.m_strFileName, c.path);
@@ -105,13 +100,10 @@ TEST(File, ReadsWritesAndSeeks) {
         ASSERT_EQ(out.CreateNew(path), CFile::CreateResult::Created);
         out.Write("abcdef", 6);
         out.Write("", 0);
+        EXPECT_EQ(out.Seek(0, CFile::begin), 0u);
+        EXPECT_EQ(out.SeekToEnd(), 6u);
+        out.Write("gh", 2);
         out.Close();
-    }
-    {
-        CFile append(path, CFile::modeWrite);
-        EXPECT_EQ(append.SeekToEnd(), 6u);
-        append.Write("gh", 2);
-        append.Close();
     }
     CFile in(path, CFile::modeRead);
     EXPECT_EQ(in.GetLength(), 8u);
@@ -163,14 +155,13 @@ TEST(File, LinksUnderOutputNamesAreNeverWrittenThrough) {
     fs::create_symlink(folder / "absent", folder / "dangling.jpg");
 
     CFile file;
-    EXPECT_FALSE(file.Open(folder / "link.raw", CFile::modeWrite));
     EXPECT_EQ(file.CreateNew(folder / "link.raw"), CFile::CreateResult::NameTaken);
     EXPECT_EQ(file.CreateNew(folder / "dangling.jpg"), CFile::CreateResult::NameTaken);
     EXPECT_EQ(ReadFile(folder / "target"), (Bytes{1, 2}));
     EXPECT_FALSE(fs::exists(folder / "absent"));
 }
 
-TEST(File, OpensOnlyRegularFilesAndWritesOnlyThroughTheirOnlyName) {
+TEST(File, OpensOnlyRegularFiles) {
     TempFolder folder;
     WriteFile(folder / "plain", {1, 2});
     WriteFile(folder / "linked", {3, 4});
@@ -180,38 +171,19 @@ TEST(File, OpensOnlyRegularFilesAndWritesOnlyThroughTheirOnlyName) {
     // A named pipe must be refused at once, not wait for its other end.
     const std::string result = RunInChild([&]() -> std::string {
         ::alarm(10);
-        const struct {
-            std::string path;
-            unsigned flags;
-        } cases[] = {
-            {folder / "plain", CFile::modeRead},        {folder / "plain", CFile::modeWrite},
-            {folder / "linked", CFile::modeRead},       {folder / "linked", CFile::modeWrite},
-            {folder / "second name", CFile::modeWrite}, {folder / "pipe", CFile::modeRead},
-            {folder / "pipe", CFile::modeWrite},        {"/dev/null", CFile::modeRead},
-        };
+        const std::string paths[] = {folder / "plain", folder / "second name", folder / "pipe",
+                                     "/dev/null"};
         std::string out;
-        for (const auto& c : cases) {
+        for (const std::string& path : paths) {
             CFile file;
             CFileException error;
-            out += file.Open(c.path, c.flags, &error) ? "opened" : error.GetErrorMessage();
+            out += file.Open(path, CFile::modeRead, &error) ? "opened" : error.GetErrorMessage();
             out += "\n";
         }
         return out;
     });
-    EXPECT_EQ(result, "opened\nopened\nopened\n"
-                      "Access to " +
-                          folder / "linked" +
-                          " was denied.\n"
-                          "Access to " +
-                          folder / "second name" +
-                          " was denied.\n"
-                          "Access to " +
-                          folder / "pipe" +
-                          " was denied.\n"
-                          "An unknown error occurred while accessing " +
-                          folder / "pipe" +
-                          ".\n"
-                          "Access to /dev/null was denied.\n");
+    EXPECT_EQ(result, "opened\nopened\nAccess to " + folder / "pipe" +
+                          " was denied.\nAccess to /dev/null was denied.\n");
     EXPECT_EQ(ReadFile(folder / "linked"), (Bytes{3, 4}));
 }
 

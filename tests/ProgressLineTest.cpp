@@ -109,8 +109,8 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecondButAlwaysAtTheStartAndTheEnd) {
                           "\rnext.mov  0%  0 frames  ");
 }
 
-// How many frames a movie had reaches the user through the job's summary
-// (korvex-cli's line on pictures not created, in KorvexCliTest).
+// Hidden (no terminal), the line writes nothing: the frames found reach the
+// user through the movie's summary line.
 TEST(ProgressLine, DrawsNothingWhenHidden) {
     const Written out;
     ProgressLine line(out.Stream(), false, 80);

@@ -1,4 +1,4 @@
-#include "engine/MovieNames.h"
+#include "engine/StatusText.h"
 
 std::string StatusText(const std::string& displayName, long long passNumber) {
     return "Searching pictures and sound in file " + displayName + ".\r\nОбработано " +
