@@ -4,7 +4,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
-#include "support/TestMovie.h"
+#include "support/TestMovieLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,36 +16,8 @@ const std::string kCli = KORVEX_CLI_PATH;
 const std::string kFfmpeg = FFMPEG_PATH;
 const std::string kFfprobe = FFPROBE_PATH;
 
-struct Layout {
-    const char* name;
-    TestMovieOptions options;
-};
-
-std::vector<Layout> Layouts() {
-    std::vector<Layout> layouts(4);
-    layouts[0] = {"camera defaults", {}};
-    layouts[0].options.Frames = 5;
-    layouts[1] = {"movie atom first, markers behind the media data", {}};
-    layouts[1].options.Frames = 4;
-    layouts[1].options.MovieAtomFirst = true;
-    layouts[1].options.BytesAfterMedia = 64;
-    // 11025 Hz at 30 frames a second: sound chunks of 367 and 368 samples.
-    layouts[2] = {"320x240 pictures with detail, uneven sound chunks", {}};
-    layouts[2].options.Frames = 12;
-    layouts[2].options.Picture = {320, 240, 85, 8};
-    layouts[2].options.FramesPerSecond = 30;
-    layouts[2].options.SoundRate = 11025;
-    layouts[2].options.V = 1000;
-    // 3 frames at 10 a second: 3307 samples, an odd count that RIFF pads.
-    layouts[3] = {"22050 Hz at 10 frames a second, an odd number of samples", {}};
-    layouts[3].options.Frames = 3;
-    layouts[3].options.FramesPerSecond = 10;
-    layouts[3].options.SoundRate = 22050;
-    return layouts;
-}
-
 TEST(FfmpegPeer, TakesOutTheSamePicturesAndSound) {
-    for (const Layout& layout : Layouts()) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
         const TestMovie movie = BuildTestMovie(layout.options);
         const TempFolder folder;
@@ -89,7 +61,7 @@ std::string AudioStream(const std::string& path) {
 }
 
 TEST(FfmpegPeer, PlaysOurWavFileAsTheMoviesOwnSound) {
-    for (const Layout& layout : Layouts()) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
         const TestMovie movie = BuildTestMovie(layout.options);
         const TempFolder folder;
@@ -179,9 +151,10 @@ TEST(FfmpegPeer, PlaysTheRepairOfABrokenMovie) {
          [](const TestMovie& m) { return Prefix(m.File, FrameStart(m, 3) + m.Frames[3].size()); },
          4},
     };
-    std::vector<Layout> layouts = Layouts();
-    layouts.resize(3); // five frames or more
-    for (const Layout& layout : layouts) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
+        if (layout.options.Frames < 4) {
+            continue; // room for the damages
+        }
         const TestMovie movie = BuildTestMovie(layout.options);
         for (const Damage& damage : damages) {
             SCOPED_TRACE(std::string(layout.name) + ", " + damage.name);
