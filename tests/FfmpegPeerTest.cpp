@@ -16,13 +16,24 @@ const std::string kCli = KORVEX_CLI_PATH;
 const std::string kFfmpeg = FFMPEG_PATH;
 const std::string kFfprobe = FFPROBE_PATH;
 
+// A layout's movie written as movie.mov in a folder of its own.
+struct MovieOnDisk {
+    explicit MovieOnDisk(const TestMovieOptions& options)
+        : movie(BuildTestMovie(options)), path(folder / "movie.mov") {
+        WriteFile(path, movie.File);
+    }
+
+    const TestMovie movie;
+    const TempFolder folder;
+    const std::string path;
+};
+
 TEST(FfmpegPeer, TakesOutTheSamePicturesAndSound) {
     for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
-        const TestMovie movie = BuildTestMovie(layout.options);
-        const TempFolder folder;
-        const std::string path = folder / "movie.mov";
-        WriteFile(path, movie.File);
+        const MovieOnDisk written(layout.options);
+        const TestMovie& movie = written.movie;
+        const std::string& path = written.path;
         const TempFolder ours;
         const TempFolder theirs;
 
@@ -63,14 +74,13 @@ std::string AudioStream(const std::string& path) {
 TEST(FfmpegPeer, PlaysOurWavFileAsTheMoviesOwnSound) {
     for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
-        const TestMovie movie = BuildTestMovie(layout.options);
-        const TempFolder folder;
-        const std::string path = folder / "movie.mov";
-        WriteFile(path, movie.File);
+        const MovieOnDisk written(layout.options);
+        const TestMovie& movie = written.movie;
+        const std::string& path = written.path;
 
         const ProgramResult korvex = RunProgram(kCli, {"-q", "-sw", path});
         ASSERT_EQ(korvex.ExitCode, 0) << korvex.Err;
-        const std::string wav = folder / "movie.wav";
+        const std::string wav = written.folder / "movie.wav";
 
         // The movie's sound track and our file, as ffmpeg reads each.
         const std::string expected =
@@ -80,14 +90,14 @@ TEST(FfmpegPeer, PlaysOurWavFileAsTheMoviesOwnSound) {
         EXPECT_EQ(AudioStream(path), expected);
         const ProgramResult decoded =
             RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", wav, "-map", "0:a", "-f",
-                                 "u8", folder / "ours.u8"});
+                                 "u8", written.folder / "ours.u8"});
         const ProgramResult theirs =
             RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a", "-f",
-                                 "u8", folder / "theirs.u8"});
+                                 "u8", written.folder / "theirs.u8"});
         ASSERT_EQ(decoded.ExitCode, 0) << decoded.Err;
         ASSERT_EQ(theirs.ExitCode, 0) << theirs.Err;
-        const auto samples = ReadFile(folder / "ours.u8");
-        EXPECT_EQ(samples, ReadFile(folder / "theirs.u8"));
+        const auto samples = ReadFile(written.folder / "ours.u8");
+        EXPECT_EQ(samples, ReadFile(written.folder / "theirs.u8"));
         EXPECT_EQ(samples, movie.Sound());
     }
 }
