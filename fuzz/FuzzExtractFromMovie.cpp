@@ -1,7 +1,7 @@
 // The whole job on arbitrary file bytes, into an empty output folder, the
 // payload streamed through windows of many sizes, the sound raw or as a WAV
 // file, and for some inputs a stop raised at a pass the input chooses. The
-// outputs must be exactly what the whole-buffer walk over the expected
+// outputs must be exactly what the literal walk over the expected
 // payload yields up to the stop (the picture in hand whole or removed, a WAV
 // header counting the sound), no file may appear anywhere else, the movie
 // stays as it was, and every file the job opened is closed again.
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string base = name.base;
 
     const std::optional<Bytes> payload = ExpectedPayload(movie);
-    const Walk walk = payload ? BufferWalk(*payload) : Walk{};
+    const Walk walk = payload ? LiteralWalk(*payload) : Walk{};
     // Small windows for most inputs, so that markers and ranges fall across
     // the window's edge; the job's own window for the rest.
     const std::size_t window = size % 7 == 6 ? kPayloadWindowSize : 3 + size % 29;

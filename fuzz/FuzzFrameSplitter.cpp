@@ -1,8 +1,7 @@
 // The splitter's walk over an arbitrary payload, streamed from a file through
 // a window of a size the input chooses (3 bytes up), driven as the job drives
 // it. Every pass must keep the walk's invariants, and the whole walk must
-// equal the whole-buffer walk and the literal search, which keeps no state
-// between passes.
+// equal the literal search, which keeps no state between passes.
 
 #include "FuzzCheck.h"
 
@@ -85,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ended == (count > 0));
     FUZZ_CHECK(walk.percents.size() == (count == 0 ? 0 : walk.ranges.size() + 1));
 
-    FUZZ_CHECK(walk == BufferWalk(payload));
     const Walk literal = LiteralWalk(payload);
     FUZZ_CHECK(walk.ranges == literal.ranges);
     FUZZ_CHECK(walk.percents == literal.percents);

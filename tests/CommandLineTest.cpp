@@ -4,6 +4,25 @@
 
 using Action = CommandLine::Action;
 
+namespace {
+
+struct UsageError {
+    std::vector<std::string> arguments;
+    std::string problem;
+};
+
+// Each command line is refused with its problem.
+template <std::size_t N> void ExpectUsageErrors(const UsageError (&errors)[N]) {
+    for (const UsageError& c : errors) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.Do, Action::UsageError);
+        EXPECT_EQ(line.Problem, c.problem);
+    }
+}
+
+} // namespace
+
 TEST(CommandLine, ReadsOptionsAndMovies) {
     const struct {
         std::vector<std::string> arguments;
@@ -127,10 +146,7 @@ TEST(CommandLine, WavAndItsRate) {
         EXPECT_EQ(line.Movies, std::vector<std::string>{"a.mov"});
     }
 
-    const struct {
-        std::vector<std::string> arguments;
-        std::string problem;
-    } errors[] = {
+    const UsageError errors[] = {
         {{"--rate", "0", "a.mov"}, "--rate: Value 0 not in range 1 to 1000000"},
         {{"--rate", "1000001", "a.mov"}, "--rate: Value 1000001 not in range 1 to 1000000"},
         {{"--rate", "4294975296", "a.mov"}, "--rate: Value 4294975296 not in range 1 to 1000000"},
@@ -140,12 +156,7 @@ TEST(CommandLine, WavAndItsRate) {
         {{"--rate", "8000", "--rate=8000", "a.mov"}, "--rate given more than once"},
         {{"--wav=1", "a.mov"}, "--wav: takes no value"},
     };
-    for (const auto& c : errors) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const CommandLine line = ParseCommandLine(c.arguments);
-        EXPECT_EQ(line.Do, Action::UsageError);
-        EXPECT_EQ(line.Problem, c.problem);
-    }
+    ExpectUsageErrors(errors);
 }
 
 TEST(CommandLine, RepairWithItsRateSources) {
@@ -172,10 +183,7 @@ TEST(CommandLine, RepairWithItsRateSources) {
         EXPECT_EQ(line.Movies, std::vector<std::string>{"a.mov"});
     }
 
-    const struct {
-        std::vector<std::string> arguments;
-        std::string problem;
-    } errors[] = {
+    const UsageError errors[] = {
         {{"--like", "g.mov", "a.mov"}, "--like goes with --repair"},
         {{"--fps", "15", "a.mov"}, "--fps goes with --repair"},
         {{"--repair", "-p", "a.mov"}, "--repair takes no -p, -s or -w"},
@@ -186,10 +194,5 @@ TEST(CommandLine, RepairWithItsRateSources) {
         {{"--repair", "--like", "x", "--like", "y", "a.mov"}, "--like given more than once"},
         {{"--repair=1", "a.mov"}, "--repair: takes no value"},
     };
-    for (const auto& c : errors) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const CommandLine line = ParseCommandLine(c.arguments);
-        EXPECT_EQ(line.Do, Action::UsageError);
-        EXPECT_EQ(line.Problem, c.problem);
-    }
+    ExpectUsageErrors(errors);
 }

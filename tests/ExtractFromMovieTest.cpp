@@ -1,5 +1,6 @@
 #include "engine/ExtractFromMovie.h"
 
+#include "engine/MovieNames.h"
 #include "framework/FileException.h"
 #include "support/Clip.h"
 #include "support/MovieBuilder.h"
@@ -55,9 +56,8 @@ TEST_F(ExtractFromMovieTest, WritesEveryFrameAndTheSoundInPassOrder) {
 
     ASSERT_EQ(reporter.reports.size(), 4u);
     for (std::size_t i = 0; i < reporter.reports.size(); ++i) {
-        EXPECT_EQ(reporter.reports[i].text, "Searching pictures and sound in file b.mov.\r\n"
-                                            "Обработано " +
-                                                std::to_string(i + 1) + " кадров");
+        // The dialog's status text of each pass (whose words MovieNamesTest checks).
+        EXPECT_EQ(reporter.reports[i].text, StatusText("b.mov", static_cast<long long>(i) + 1));
     }
     EXPECT_EQ(reporter.reports[0].percent, 0);
     EXPECT_EQ(folder.Names(),
@@ -144,7 +144,7 @@ TEST_F(ExtractFromMovieTest, NamesWithoutABaseName) {
     ASSERT_EQ(ExtractFromMovie(noDot, kBoth, reporter, {folder.Path().string()}),
               JobOutcome::Completed);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"clip", ".jpg", "_1.jpg", "_2.jpg", ".raw"}));
-    EXPECT_EQ(reporter.reports[0].text.substr(0, 42), "Searching pictures and sound in file clip.");
+    EXPECT_EQ(reporter.reports[0].text, StatusText("clip", 1));
 }
 
 TEST_F(ExtractFromMovieTest, OutputFolderGivenWithATrailingSeparator) {

@@ -4,7 +4,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
-#include "support/TestMovie.h"
+#include "support/TestMovieLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,41 +16,24 @@ const std::string kCli = KORVEX_CLI_PATH;
 const std::string kFfmpeg = FFMPEG_PATH;
 const std::string kFfprobe = FFPROBE_PATH;
 
-struct Layout {
-    const char* name;
-    TestMovieOptions options;
+// A layout's movie written as movie.mov in a folder of its own.
+struct MovieOnDisk {
+    explicit MovieOnDisk(const TestMovieOptions& options)
+        : movie(BuildTestMovie(options)), path(folder / "movie.mov") {
+        WriteFile(path, movie.File);
+    }
+
+    const TestMovie movie;
+    const TempFolder folder;
+    const std::string path;
 };
 
-std::vector<Layout> Layouts() {
-    std::vector<Layout> layouts(4);
-    layouts[0] = {"camera defaults", {}};
-    layouts[0].options.Frames = 5;
-    layouts[1] = {"movie atom first, markers behind the media data", {}};
-    layouts[1].options.Frames = 4;
-    layouts[1].options.MovieAtomFirst = true;
-    layouts[1].options.BytesAfterMedia = 64;
-    // 11025 Hz at 30 frames a second: sound chunks of 367 and 368 samples.
-    layouts[2] = {"320x240 pictures with detail, uneven sound chunks", {}};
-    layouts[2].options.Frames = 12;
-    layouts[2].options.Picture = {320, 240, 85, 8};
-    layouts[2].options.FramesPerSecond = 30;
-    layouts[2].options.SoundRate = 11025;
-    layouts[2].options.V = 1000;
-    // 3 frames at 10 a second: 3307 samples, an odd count that RIFF pads.
-    layouts[3] = {"22050 Hz at 10 frames a second, an odd number of samples", {}};
-    layouts[3].options.Frames = 3;
-    layouts[3].options.FramesPerSecond = 10;
-    layouts[3].options.SoundRate = 22050;
-    return layouts;
-}
-
 TEST(FfmpegPeer, TakesOutTheSamePicturesAndSound) {
-    for (const Layout& layout : Layouts()) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
-        const TestMovie movie = BuildTestMovie(layout.options);
-        const TempFolder folder;
-        const std::string path = folder / "movie.mov";
-        WriteFile(path, movie.File);
+        const MovieOnDisk written(layout.options);
+        const TestMovie& movie = written.movie;
+        const std::string& path = written.path;
         const TempFolder ours;
         const TempFolder theirs;
 
@@ -89,16 +72,15 @@ std::string AudioStream(const std::string& path) {
 }
 
 TEST(FfmpegPeer, PlaysOurWavFileAsTheMoviesOwnSound) {
-    for (const Layout& layout : Layouts()) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
-        const TestMovie movie = BuildTestMovie(layout.options);
-        const TempFolder folder;
-        const std::string path = folder / "movie.mov";
-        WriteFile(path, movie.File);
+        const MovieOnDisk written(layout.options);
+        const TestMovie& movie = written.movie;
+        const std::string& path = written.path;
 
         const ProgramResult korvex = RunProgram(kCli, {"-q", "-sw", path});
         ASSERT_EQ(korvex.ExitCode, 0) << korvex.Err;
-        const std::string wav = folder / "movie.wav";
+        const std::string wav = written.folder / "movie.wav";
 
         // The movie's sound track and our file, as ffmpeg reads each.
         const std::string expected =
@@ -108,14 +90,14 @@ TEST(FfmpegPeer, PlaysOurWavFileAsTheMoviesOwnSound) {
         EXPECT_EQ(AudioStream(path), expected);
         const ProgramResult decoded =
             RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", wav, "-map", "0:a", "-f",
-                                 "u8", folder / "ours.u8"});
+                                 "u8", written.folder / "ours.u8"});
         const ProgramResult theirs =
             RunProgram(kFfmpeg, {"-nostdin", "-loglevel", "error", "-i", path, "-map", "0:a", "-f",
-                                 "u8", folder / "theirs.u8"});
+                                 "u8", written.folder / "theirs.u8"});
         ASSERT_EQ(decoded.ExitCode, 0) << decoded.Err;
         ASSERT_EQ(theirs.ExitCode, 0) << theirs.Err;
-        const auto samples = ReadFile(folder / "ours.u8");
-        EXPECT_EQ(samples, ReadFile(folder / "theirs.u8"));
+        const auto samples = ReadFile(written.folder / "ours.u8");
+        EXPECT_EQ(samples, ReadFile(written.folder / "theirs.u8"));
         EXPECT_EQ(samples, movie.Sound());
     }
 }
@@ -179,9 +161,10 @@ TEST(FfmpegPeer, PlaysTheRepairOfABrokenMovie) {
          [](const TestMovie& m) { return Prefix(m.File, FrameStart(m, 3) + m.Frames[3].size()); },
          4},
     };
-    std::vector<Layout> layouts = Layouts();
-    layouts.resize(3); // five frames or more
-    for (const Layout& layout : layouts) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
+        if (layout.options.Frames < 4) {
+            continue; // room for the damages
+        }
         const TestMovie movie = BuildTestMovie(layout.options);
         for (const Damage& damage : damages) {
             SCOPED_TRACE(std::string(layout.name) + ", " + damage.name);

@@ -2,6 +2,7 @@
 
 #include "support/LiteralWalk.h"
 #include "support/MovieBuilder.h"
+#include "support/StreamedWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(FrameSplitter, WalksTheCasesOfUnusualData) {
     }
 }
 
-TEST(FrameSplitter, MatchesTheReferenceWalksOnMarkerDenseData) {
+TEST(FrameSplitter, MatchesTheLiteralWalkOnMarkerDenseData) {
     // Payloads drawn from the marker bytes exercise every pairing of start and
     // end markers, including those where the previous end marker is reused;
     // windows of 3 to 12 bytes put markers across an edge at every offset.
@@ -87,7 +88,6 @@ TEST(FrameSplitter, MatchesTheReferenceWalksOnMarkerDenseData) {
         }
         const std::size_t windowSize = window(random);
         const Walk literal = LiteralWalk(data);
-        ASSERT_EQ(BufferWalk(data), literal) << "round " << round;
         ASSERT_EQ(StreamedWalk(data, windowSize), literal)
             << "round " << round << ", window " << windowSize;
     }

@@ -6,7 +6,7 @@
 #include "support/ExpectedWavHeader.h"
 #include "support/PictureName.h"
 #include "support/TempFolder.h"
-#include "support/TestMovie.h"
+#include "support/TestMovieLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -101,24 +101,7 @@ TEST_F(KorvexCli, WritesEveryFrameAndTheSoundBesideTheMovie) {
 }
 
 TEST_F(KorvexCli, ReadsEveryLayoutOfTheBuilder) {
-    struct Layout {
-        const char* name;
-        TestMovieOptions options;
-    };
-    std::vector<Layout> layouts(4);
-    layouts[0] = {"one frame", {}};
-    layouts[0].options.Frames = 1;
-    layouts[1] = {"movie atom first", {}};
-    layouts[1].options.MovieAtomFirst = true;
-    layouts[2] = {"V = 4660 and atoms full of markers behind the media data", {}};
-    layouts[2].options.V = 4660;
-    layouts[2].options.BytesAfterMedia = 100;
-    layouts[3] = {"movie atom first, V = 65535, markers behind", {}};
-    layouts[3].options.MovieAtomFirst = true;
-    layouts[3].options.V = 65535;
-    layouts[3].options.BytesAfterMedia = 9;
-
-    for (const Layout& layout : layouts) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
         const TestMovie movie = BuildTestMovie(layout.options);
         const TempFolder out;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #ifndef _WIN32
 #include "support/ChildProcess.h"
@@ -84,62 +86,70 @@ TEST(OutputNamer, TakesTheFirstFreeNameFromTheLastSuffixOn) {
     }
 }
 
+// Names freed between uses in three ways: removed, renamed away, and removed
+// while the watch's queue overflowed (the namer then forgets every name it
+// knows as taken).
 TEST(OutputNamer, NamesFreedBetweenUsesAreFoundAgain) {
     if (RemovalsReachTheWatchLate()) {
         GTEST_SKIP() << "checked with the folder watch off on this platform";
     }
-    TempFolder folder;
-    // b.jpg goes after use 2: the name without a suffix is not tried again.
-    // b_1.jpg goes after use 3: it is found again. A file appears under b_3.jpg.
-    const auto names = Names(folder.Path(), 5, [&](int use) {
-        if (use == 2) {
-            fs::remove(folder / "b.jpg");
-        }
-        if (use == 3) {
-            fs::remove(folder / "b_1.jpg");
-            WriteFile(folder / "b_3.jpg", {});
-        }
-    });
-    EXPECT_EQ(
-        names,
-        FreedNamesAreTakenAgain()
-            ? (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg", "b_4.jpg"})
-            : (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_4.jpg", "b_5.jpg"}));
-}
-
-TEST(OutputNamer, RenamedAwayNamesAreFree) {
-    if (RemovalsReachTheWatchLate()) {
-        GTEST_SKIP() << "checked with the folder watch off on this platform";
-    }
-    TempFolder folder;
-    const auto names = Names(folder.Path(), 4, [&](int use) {
-        if (use == 3) {
-            fs::rename(folder / "b_1.jpg", folder / "kept.jpg");
-        }
-    });
-    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg",
-                                               FreedNamesAreTakenAgain() ? "b_1.jpg" : "b_3.jpg"}));
-}
-
+    using NameList = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        int uses;
+        std::function<void(const TempFolder&, int use)> change;
+        std::vector<std::string> taken;    // when freed names are taken again
+        std::vector<std::string> notTaken; // when they are not
+    };
+    std::vector<Case> cases = {
+        // b.jpg goes after use 2: the name without a suffix is not tried
+        // again. b_1.jpg goes after use 3: it is found again. A file appears
+        // under b_3.jpg.
+        {"removed",
+         5,
+         [](const TempFolder& folder, int use) {
+             if (use == 2) {
+                 fs::remove(folder / "b.jpg");
+             }
+             if (use == 3) {
+                 fs::remove(folder / "b_1.jpg");
+                 WriteFile(folder / "b_3.jpg", {});
+             }
+         },
+         {"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg", "b_4.jpg"},
+         {"b.jpg", "b_1.jpg", "b_2.jpg", "b_4.jpg", "b_5.jpg"}},
+        {"renamed away", 4,
+         [](const TempFolder& folder, int use) {
+             if (use == 3) {
+                 fs::rename(folder / "b_1.jpg", folder / "kept.jpg");
+             }
+         },
+         NameList{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg"},
+         NameList{"b.jpg", "b_1.jpg", "b_2.jpg", "b_3.jpg"}},
+    };
 #ifdef __linux__
-// Removals lost to an overflowing event queue may have freed any name the
-// namer knows as taken: it forgets them all.
-TEST(OutputNamer, ForgetsWhatItKnowsWhenTheWatchLosesEvents) {
     QueueFlood flood;
-    if (!flood.Unavailable().empty()) {
-        GTEST_SKIP() << flood.Unavailable();
+    if (flood.Unavailable().empty()) {
+        cases.push_back({"removed while the watch lost events", 4,
+                         [&](const TempFolder& folder, int use) {
+                             if (use == 3) {
+                                 flood.Overflow();
+                                 fs::remove(folder / "b_1.jpg"); // its event is lost
+                             }
+                         },
+                         NameList{"b.jpg", "b_1.jpg", "b_2.jpg", "b_1.jpg"},
+                         NameList{"b.jpg", "b_1.jpg", "b_2.jpg", "b_3.jpg"}});
+    } else {
+        std::printf("Not checked: %s\n", flood.Unavailable().c_str());
     }
-    TempFolder folder;
-    const auto names = Names(folder.Path(), 4, [&](int use) {
-        if (use == 3) {
-            flood.Overflow();
-            fs::remove(folder / "b_1.jpg"); // its event is lost to the overflow
-        }
-    });
-    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg",
-                                               FreedNamesAreTakenAgain() ? "b_1.jpg" : "b_3.jpg"}));
-}
 #endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const auto names = Names(folder.Path(), c.uses, [&](int use) { c.change(folder, use); });
+        EXPECT_EQ(names, FreedNamesAreTakenAgain() ? c.taken : c.notTaken);
+    }
+}
 
 #ifndef _WIN32
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #ifdef KORVEX_HAVE_TEST_MOVIES
-#include "support/TestMovie.h"
+#include "support/TestMovieLayouts.h"
 #endif
 
 namespace {
@@ -384,9 +384,19 @@ TEST(ReadMovieDescription, LooksAtNoMoreThanTenThousandAtoms) {
         MovieAtom(w, TwoTracks);
         return std::move(w.Buffer());
     };
-    // The movie atom itself and its tracks' atoms count too.
-    EXPECT_TRUE(ReadDescription(behindFreeAtoms(9000)).VideoSamples);
-    EXPECT_FALSE(ReadDescription(behindFreeAtoms(10000)).VideoSamples);
+    // Reading the movie atom of two tracks costs 10 looks at atoms: in front
+    // of it, 9,990 free atoms make 10,000 in all.
+    constexpr int kMovieAtomLooks = 10;
+    const struct {
+        int looks;
+        bool read;
+    } cases[] = {{9999, true}, {10000, true}, {10001, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            ReadDescription(behindFreeAtoms(c.looks - kMovieAtomLooks)).VideoSamples.has_value(),
+            c.read)
+            << c.looks << " atoms looked at";
+    }
 }
 
 TEST(ReadMovieDescription, LeavesTheFilePositionAlone) {
@@ -403,24 +413,7 @@ TEST(ReadMovieDescription, LeavesTheFilePositionAlone) {
 
 // The playable test movies, whose movie atom players read.
 TEST(ReadMovieDescription, ReadsThePlayableTestMovies) {
-    struct Layout {
-        const char* name;
-        TestMovieOptions options;
-    };
-    std::vector<Layout> layouts(4);
-    layouts[0] = {"three frames", {}};
-    layouts[1] = {"one frame, 11025 Hz", {}};
-    layouts[1].options.Frames = 1;
-    layouts[1].options.SoundRate = 11025;
-    layouts[1].options.FramesPerSecond = 10;
-    layouts[2] = {"movie atom first, 22050 Hz", {}};
-    layouts[2].options.Frames = 5;
-    layouts[2].options.SoundRate = 22050;
-    layouts[2].options.MovieAtomFirst = true;
-    layouts[3] = {"V = 4660, atoms full of markers behind the media", {}};
-    layouts[3].options.V = 4660;
-    layouts[3].options.BytesAfterMedia = 100;
-    for (const Layout& layout : layouts) {
+    for (const TestMovieLayout& layout : TestMovieLayouts()) {
         SCOPED_TRACE(layout.name);
         const TestMovie movie = BuildTestMovie(layout.options);
         const MovieDescription description = Describe(movie.File);

@@ -2,6 +2,7 @@
 
 #include "engine/QuickTimeWriter.h"
 #include "framework/File.h"
+#include "support/BigEndianAt.h"
 #include "support/MovieBuilder.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
@@ -19,14 +20,6 @@ Bytes Picture(unsigned char filler) {
     return Concat({{0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 48, 0, 64, 1, 1, 0x11, 0},
                    Bytes(20, filler),
                    {0xFF, 0xD9}});
-}
-
-std::uint64_t BigEndianAt(const Bytes& bytes, std::size_t at, int count) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-    }
-    return value;
 }
 
 std::size_t Find(const Bytes& bytes, const std::string& text) {

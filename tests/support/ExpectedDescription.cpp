@@ -1,5 +1,7 @@
 #include "ExpectedDescription.h"
 
+#include "BigEndianAt.h"
+
 #include <string_view>
 #include <vector>
 
@@ -10,14 +12,6 @@ struct Span {
     std::size_t End = 0;
     std::string Type;
 };
-
-std::uint64_t BigEndianAt(const Bytes& file, std::size_t offset, int count) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value << 8 | file[offset + static_cast<std::size_t>(i)];
-    }
-    return value;
-}
 
 // Every atom that lies one after another in [begin, end), up to the first
 // that cannot be sized.

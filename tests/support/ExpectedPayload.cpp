@@ -1,19 +1,9 @@
 #include "ExpectedPayload.h"
 
+#include "BigEndianAt.h"
+
 #include <algorithm>
 #include <cstdint>
-
-namespace {
-
-std::uint64_t BigEndianAt(const Bytes& file, std::size_t offset, int count) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        value = value << 8 | file[offset + static_cast<std::size_t>(i)];
-    }
-    return value;
-}
-
-} // namespace
 
 std::optional<Bytes> ExpectedPayload(const Bytes& file) {
     const std::size_t size = file.size();
