@@ -1,6 +1,6 @@
 #include "engine/ExtractFromMovie.h"
 
-#include "engine/MovieNames.h"
+#include "engine/StatusText.h"
 #include "framework/FileException.h"
 #include "support/Clip.h"
 #include "support/MovieBuilder.h"
