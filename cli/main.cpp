@@ -214,6 +214,9 @@ std::vector<std::string> MoviesBeside(const std::string& moviePath) {
     }
 }
 
+// A stop during the walk or the copy: the repair leaves nothing behind.
+const char kRepairInterrupted[] = "interrupted; no repaired movie was written.";
+
 // Repairs the number-th of count movies and reports its result: Failed when
 // it was refused, held no whole frame, found no rates or its new movie could
 // not be made; Interrupted when the stop came first (nothing is then left).
@@ -234,7 +237,7 @@ MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::siz
             Report(moviePath, kNotCameraMovieMessage);
             return MovieResult::Failed;
         case WalkOutcome::Stopped:
-            Report(moviePath, "interrupted; no repaired movie was written.");
+            Report(moviePath, kRepairInterrupted);
             return MovieResult::Interrupted;
         case WalkOutcome::Walked:
             break;
@@ -270,7 +273,7 @@ MovieResult RepairOne(const std::string& moviePath, std::size_t number, std::siz
                                   std::string(error.GetErrorMessage()));
             return MovieResult::Failed;
         case RepairOutcome::Stopped:
-            Report(moviePath, "interrupted; no repaired movie was written.");
+            Report(moviePath, kRepairInterrupted);
             return MovieResult::Interrupted;
         case RepairOutcome::Repaired:
             break;

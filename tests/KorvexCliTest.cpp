@@ -544,13 +544,10 @@ TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
 
         StartedProgram started(kCli, arguments, {folder.Path().string(), true});
         const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (!std::filesystem::exists(folder / "clip.jpg") && Clock::now() < deadline) {
-            std::this_thread::sleep_for(pause);
-        }
-        ASSERT_TRUE(std::filesystem::exists(folder / "clip.jpg")) << "no picture within a minute";
         if (c.terminalFull) {
-            // The progress line's next redraw waits on the held terminal:
-            // blocked once the folder stops growing for a while.
+            // Held before the program's first redraw, which a movie's first
+            // pass always makes: the job waits there, however fast it runs
+            // between redraws. Blocked once the folder stops growing.
             started.HoldTerminal(true);
             std::size_t seen = 0;
             for (int still = 0; still < 100 && Clock::now() < deadline; ++still) {
@@ -559,6 +556,12 @@ TEST_F(KorvexCli, AnInterruptStopsCleanlyKeepingWholeOutputs) {
                 seen = now;
                 std::this_thread::sleep_for(pause * 2);
             }
+        } else {
+            while (!std::filesystem::exists(folder / "clip.jpg") && Clock::now() < deadline) {
+                std::this_thread::sleep_for(pause);
+            }
+            ASSERT_TRUE(std::filesystem::exists(folder / "clip.jpg"))
+                << "no picture within a minute";
         }
         ASSERT_EQ(::kill(started.Pid(), c.signal), 0);
         if (c.soundFile == "clip.wav") {

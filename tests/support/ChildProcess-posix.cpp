@@ -205,6 +205,15 @@ void StartedProgram::HoldTerminal(bool held) {
         throw std::runtime_error("no terminal to hold");
     }
     const int done = ::tcflow(side, held ? TCOOFF : TCOON);
+    if (done == 0 && held) {
+        // Filled until the terminal refuses more; the spaces reach the
+        // program's standard error when the terminal is released.
+        const int flags = ::fcntl(side, F_GETFL);
+        ::fcntl(side, F_SETFL, flags | O_NONBLOCK);
+        const std::string spaces(256, ' ');
+        for (int i = 0; i < 4096 && ::write(side, spaces.data(), spaces.size()) > 0; ++i) {
+        }
+    }
     ::close(side);
     if (done != 0) {
         throw std::runtime_error("the terminal's output cannot be held");

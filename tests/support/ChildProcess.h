@@ -54,8 +54,9 @@ class StartedProgram {
     int Pid() const { return m_pid; }
 
     // Stops or restarts the output of the program's terminal, as Ctrl-S and
-    // Ctrl-Q do: while it is held, a write to it waits. Throws
-    // std::runtime_error when there is no terminal.
+    // Ctrl-Q do. Holding also fills the terminal's queue with spaces, so that
+    // the program's next write waits at once, however seldom it writes.
+    // Throws std::runtime_error when there is no terminal.
     void HoldTerminal(bool held);
 
     // Reads the terminal to its end, waits for the program to end and
