@@ -243,10 +243,10 @@ fuzz: fuzz-build
 # Built movies first (korvex-make-movie, small frames and little sound, so
 # that each fits the job target's 4 KiB), then the hand-made edge files.
 fuzz-seeds: fuzz-build build
-	./build/$(PRESET)/tests/korvex-make-movie --frames 2 --size 16x16 --rate 1000 \
+	./build/$(PRESET)/moviemaker/korvex-make-movie --frames 2 --size 16x16 --rate 1000 \
 		fuzz/corpus/movies/built-2-frames.mov >/dev/null
-	./build/$(PRESET)/tests/korvex-make-movie --frames 3 --size 8x8 --rate 500 --moov-first \
+	./build/$(PRESET)/moviemaker/korvex-make-movie --frames 3 --size 8x8 --rate 500 --moov-first \
 		fuzz/corpus/movies/built-moov-first.mov >/dev/null
-	./build/$(PRESET)/tests/korvex-make-movie --frames 2 --size 16x16 --rate 1000 --v 400 \
+	./build/$(PRESET)/moviemaker/korvex-make-movie --frames 2 --size 16x16 --rate 1000 --v 400 \
 		--bytes-after 64 fuzz/corpus/movies/built-atom-behind.mov >/dev/null
 	./build/fuzz/fuzz/korvex-fuzz-seeds fuzz/corpus

@@ -6,7 +6,7 @@
 // and repetitions, so that the machine's slow moments fall on every size.
 
 #include "engine/ExtractFromMovie.h"
-#include "support/MovieBuilder.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 // CORPUS_FOLDER/movies and CORPUS_FOLDER/descriptions, replacing files of the
 // same names)
 
+#include "moviemaker/MovieBuilder.h"
 #include "support/ExpectedPayload.h"
-#include "support/MovieBuilder.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>

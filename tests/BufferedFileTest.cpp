@@ -1,8 +1,8 @@
 #include "engine/BufferedFile.h"
 
 #include "engine/PayloadWindow.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/ChildProcess.h"
-#include "support/MovieBuilder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "moviemaker/Clip.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/ChildProcess.h"
-#include "support/Clip.h"
 #include "support/ExpectedWavHeader.h"
 #include "support/FullDisk.h"
-#include "support/MovieBuilder.h"
 #include "support/OpenDescriptors.h"
 #include "support/PictureName.h"
 #include "support/RecordingReporter.h"

@@ -6,10 +6,10 @@
 #include "engine/ExtractFromMovie.h"
 
 #include "framework/Exception.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/ChildProcess.h"
 #include "support/ExpectedPayload.h"
 #include "support/LiteralWalk.h"
-#include "support/MovieBuilder.h"
 #include "support/PictureName.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"

@@ -2,8 +2,8 @@
 
 #include "engine/StatusText.h"
 #include "framework/FileException.h"
-#include "support/Clip.h"
-#include "support/MovieBuilder.h"
+#include "moviemaker/Clip.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/PictureName.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"

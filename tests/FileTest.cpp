@@ -1,6 +1,6 @@
 #include "framework/File.h"
 
-#include "support/MovieBuilder.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/FrameSplitter.h"
 
+#include "moviemaker/MovieBuilder.h"
 #include "support/LiteralWalk.h"
-#include "support/MovieBuilder.h"
 #include "support/StreamedWalk.h"
 
 #include <gtest/gtest.h>

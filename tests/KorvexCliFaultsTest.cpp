@@ -2,9 +2,9 @@
 // completes, the summary says that no picture and no sound file came of it,
 // and standard error says how many could not be created, where, and why.
 
+#include "moviemaker/TestMovie.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
-#include "support/TestMovie.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/PayloadWindow.h"
 
 #include "framework/File.h"
-#include "support/MovieBuilder.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "engine/QuickTimeWriter.h"
 #include "framework/File.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/BigEndianAt.h"
-#include "support/MovieBuilder.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 

@@ -93,7 +93,7 @@ files_under() {
 
 # The test movie and what must come out of it, in a folder of its own.
 mkdir -p "$work/expect"
-"$native/tests/korvex-make-movie" --frames 3 --expect "$work/expect" "$work/clip.mov" >/dev/null ||
+"$native/moviemaker/korvex-make-movie" --frames 3 --expect "$work/expect" "$work/clip.mov" >/dev/null ||
     exit 1
 sound_bytes=$(wc -c <"$work/expect/sound.raw" | tr -d ' ')
 

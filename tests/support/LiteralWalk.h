@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MovieBuilder.h"
 #include "Walk.h"
+#include "moviemaker/MovieBuilder.h"
 
 // The walk searched literally, every pattern from its own start position with
 // no state kept between passes: the model the splitter must match exactly.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MovieBuilder.h"
 #include "Walk.h"
+#include "moviemaker/MovieBuilder.h"
 
 #include "engine/PayloadWindow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MovieBuilder.h"
+#include "moviemaker/MovieBuilder.h"
 
 #include <filesystem>
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestMovie.h"
+#include "moviemaker/TestMovie.h"
 
 #include <vector>
 

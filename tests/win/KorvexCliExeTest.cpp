@@ -6,7 +6,7 @@
 #include "KorvexPath.h"
 #include "KorvexVersion.h"
 #include "framework/WideText.h"
-#include "support/MovieBuilder.h"
+#include "moviemaker/MovieBuilder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/MovieBuilder.h"
+#include "moviemaker/MovieBuilder.h"
 
 #include <filesystem>
 #include <string>

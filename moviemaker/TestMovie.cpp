@@ -1,4 +1,4 @@
-#include "TestMovie.h"
+#include "moviemaker/TestMovie.h"
 
 #include "engine/AtomWriter.h"
 #include "engine/QuickTimeWriter.h"

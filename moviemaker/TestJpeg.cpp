@@ -1,4 +1,4 @@
-#include "TestJpeg.h"
+#include "moviemaker/TestJpeg.h"
 
 #include <cstdint>
 #include <cstdio>

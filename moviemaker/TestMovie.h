@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Clip.h"
-#include "TestJpeg.h"
+#include "moviemaker/Clip.h"
+#include "moviemaker/TestJpeg.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,15 +1,26 @@
 // korvex-make-movie: writes a camera-style movie that players read too, for
-// the tests and the comparison with ffmpeg.
+// the tests, the benchmarks and the sample movie.
 
-#include "TempFolder.h"
-#include "TestMovie.h"
+#include "moviemaker/TestMovie.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
 
 const char kUsage[] = "usage: korvex-make-movie [options] OUT.mov\n"
                       "  --frames N       number of frames (3)\n"

@@ -1,4 +1,4 @@
-#include "MovieBuilder.h"
+#include "moviemaker/MovieBuilder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Clip.h"
+#include "moviemaker/Clip.h"
 
 Bytes Clip::Payload() const {
     Bytes payload;
