@@ -1,8 +1,8 @@
 #include "engine/ExtractFromMovie.h"
 
 #include "engine/FrameSplitter.h"
+#include "engine/OpenCameraMovie.h"
 #include "engine/OutputNamer.h"
-#include "engine/ReadCameraMovie.h"
 #include "engine/SoundOutput.h"
 #include "engine/StatusText.h"
 #include "framework/File.h"
@@ -63,16 +63,16 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     const std::string displayName = NamePart(moviePath);
     const std::string baseName = BaseName(displayName);
 
-    CFile movie(moviePath, CFile::modeRead);
-    const std::optional<DataArea> area = ReadCameraMovie(movie);
-    if (!area) {
-        movie.Close();
+    std::optional<OpenedMovie> opened = OpenCameraMovie(moviePath);
+    if (!opened) {
         return JobOutcome::NotCameraMovie;
     }
+    CFile& movie = opened->File;
+    const DataArea& area = opened->Area;
 
     JobSummary done;
-    done.PayloadBytes = area->Count;
-    done.ClaimedPayloadBytes = area->ClaimedCount;
+    done.PayloadBytes = area.Count;
+    done.ClaimedPayloadBytes = area.ClaimedCount;
     // Output names are full paths, so that an error names the file exactly.
     const std::string folder = FullPath(settings.OutputFolder);
     const bool getPictures = options.GetPictures == 1;
@@ -84,7 +84,7 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
         done.SoundFile = sound->Name();
     }
 
-    PayloadWindow payload(movie, *area, settings.WindowSize);
+    PayloadWindow payload(movie, area, settings.WindowSize);
     FrameSplitter splitter(payload);
     OutputNamer pictureNamer(folder, baseName, ".jpg");
     // Made before the first picture, so that the namer never trusts what it

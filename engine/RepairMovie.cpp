@@ -2,10 +2,10 @@
 
 #include "engine/BigEndianValue.h"
 #include "engine/FrameSplitter.h"
+#include "engine/OpenCameraMovie.h"
 #include "engine/OutputNamer.h"
 #include "engine/PayloadWindow.h"
 #include "engine/QuickTimeWriter.h"
-#include "engine/ReadCameraMovie.h"
 #include "engine/StatusText.h"
 #include "framework/File.h"
 #include "framework/FullPath.h"
@@ -83,15 +83,15 @@ std::int64_t MovieWalk::End() const {
 WalkOutcome WalkForRepair(const std::string& moviePath, JobReporter& reporter,
                           const std::atomic<bool>* stop, MovieWalk* walk) {
     const std::string displayName = NamePart(moviePath);
-    CFile movie(moviePath, CFile::modeRead);
-    const std::optional<DataArea> area = ReadCameraMovie(movie);
-    if (!area) {
-        movie.Close();
+    std::optional<OpenedMovie> opened = OpenCameraMovie(moviePath);
+    if (!opened) {
         return WalkOutcome::NotCameraMovie;
     }
+    CFile& movie = opened->File;
+    const DataArea& area = opened->Area;
     MovieWalk found;
-    found.Area = *area;
-    PayloadWindow payload(movie, *area);
+    found.Area = area;
+    PayloadWindow payload(movie, area);
     FrameSplitter splitter(payload);
     while (splitter.HasMore()) {
         if (StopRaised(stop)) {
@@ -113,7 +113,7 @@ WalkOutcome WalkForRepair(const std::string& moviePath, JobReporter& reporter,
     }
     if (!found.Frames.empty()) {
         const ByteRange& first = found.Frames.front();
-        found.Size = JpegFrameSize(movie, area->Offset + static_cast<std::uint64_t>(first.Start),
+        found.Size = JpegFrameSize(movie, area.Offset + static_cast<std::uint64_t>(first.Start),
                                    static_cast<std::uint64_t>(first.Size()));
     }
     movie.Close();
@@ -122,12 +122,13 @@ WalkOutcome WalkForRepair(const std::string& moviePath, JobReporter& reporter,
 }
 
 std::optional<FrameSize> FirstFrameSize(const std::string& moviePath) {
-    CFile movie(moviePath, CFile::modeRead);
-    const std::optional<DataArea> area = ReadCameraMovie(movie);
-    if (!area) {
+    std::optional<OpenedMovie> opened = OpenCameraMovie(moviePath);
+    if (!opened) {
         return std::nullopt;
     }
-    PayloadWindow payload(movie, *area, kFirstFrameWindow);
+    CFile& movie = opened->File;
+    const DataArea& area = opened->Area;
+    PayloadWindow payload(movie, area, kFirstFrameWindow);
     FrameSplitter splitter(payload);
     std::optional<FrameRanges> ranges;
     // The first pass yields an empty picture when sound comes first.
@@ -136,7 +137,7 @@ std::optional<FrameSize> FirstFrameSize(const std::string& moviePath) {
     if (!ranges || ranges->Picture.IsEmpty()) {
         return std::nullopt;
     }
-    return JpegFrameSize(movie, area->Offset + static_cast<std::uint64_t>(ranges->Picture.Start),
+    return JpegFrameSize(movie, area.Offset + static_cast<std::uint64_t>(ranges->Picture.Start),
                          static_cast<std::uint64_t>(ranges->Picture.Size()));
 }
 
