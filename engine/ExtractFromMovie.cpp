@@ -33,10 +33,6 @@ bool WritePicture(OutputNamer& namer, PayloadWindow& payload, const ByteRange& p
         done.NotCreated.Add({.Pictures = 1, .Folder = folder, .Reason = error.GetErrorMessage()});
         return true;
     }
-    const auto remove = [&] {
-        created->File.Abort();
-        CFile::Remove(created->Name);
-    };
     bool whole = false;
     try {
         whole = payload.WriteRange(created->File, picture, settings.Stop);
@@ -44,11 +40,11 @@ bool WritePicture(OutputNamer& namer, PayloadWindow& payload, const ByteRange& p
             created->File.Close();
         }
     } catch (...) {
-        remove();
+        created->Discard();
         throw;
     }
     if (!whole) {
-        remove();
+        created->Discard();
         return false;
     }
     ++done.PicturesWritten;

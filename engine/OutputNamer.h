@@ -34,6 +34,14 @@ class OutputNamer {
     struct Created {
         CFile File; // open for writing, empty
         std::string Name;
+
+        // Closes the file, ignoring every error, and removes it: for an
+        // output that this run made and could not write whole. Nobody else's
+        // file goes, as the name was free when it was made. Never throws.
+        void Discard() noexcept {
+            File.Abort();
+            CFile::Remove(Name);
+        }
     };
 
     OutputNamer(std::string folder, std::string baseName, std::string extension);

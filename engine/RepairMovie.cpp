@@ -198,8 +198,7 @@ RepairOutcome WriteRepairedMovie(const std::string& moviePath, const MovieWalk& 
         const std::vector<std::uint64_t> oldIndexes = IndexesInFront(movie, headerOffset);
         movie.Close();
         if (!whole) {
-            out.Abort();
-            CFile::Remove(created->Name);
+            created->Discard();
             return RepairOutcome::Stopped;
         }
         for (const std::uint64_t at : oldIndexes) {
@@ -211,9 +210,7 @@ RepairOutcome WriteRepairedMovie(const std::string& moviePath, const MovieWalk& 
         out.Write(moov.data(), moov.size());
         out.Close();
     } catch (...) {
-        // Made by this repair and not whole: nobody else's file goes.
-        out.Abort();
-        CFile::Remove(created->Name);
+        created->Discard(); // made by this repair and not whole
         throw;
     }
     if (repaired != nullptr) {

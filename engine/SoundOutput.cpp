@@ -48,14 +48,12 @@ SoundOutput::SoundOutput(const std::string& folder, const std::string& baseName,
         return;
     }
     // Sizes of an empty file until the job ends; a file without its whole
-    // header would say nothing true, so one cut short goes. Nobody else's
-    // file goes: the name was free when the job made it.
+    // header would say nothing true, so one cut short goes.
     const auto header = WavHeader(wavRate, 0);
     try {
         created->File.Write(header.data(), header.size());
     } catch (...) {
-        created->File.Abort();
-        CFile::Remove(created->Name);
+        created->Discard();
         throw;
     }
     m_file.emplace(std::move(created->File), WavFinish(wavRate));
