@@ -1,6 +1,8 @@
 #include "engine/FrameSplitter.h"
 
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -11,6 +13,62 @@ constexpr unsigned char kStartMarkerSecond = 0xD8;
 constexpr unsigned char kEndMarkerSecond = 0xD9;
 constexpr std::size_t kStartMarkerLength = 3;
 constexpr std::size_t kEndMarkerLength = 2;
+// FF D8 and FF D9 differ only in the lowest bit of their second byte.
+constexpr unsigned char kMarkerSecondMask = 0xFE;
+
+// Sixteen bytes compared at once: GCC and Clang make these the processor's
+// vector instructions on every target, and plain code where it has none.
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlock = sizeof(Block);
+
+Block LoadBlock(const unsigned char* bytes) {
+    Block block;
+    std::memcpy(&block, bytes, kBlock);
+    return block;
+}
+
+// Lanes: what comparing two Blocks gives, one all-ones byte where it held.
+template <typename Lanes> bool AnyLaneSet(const Lanes& lanes) {
+    static_assert(sizeof(Lanes) == 2 * sizeof(std::uint64_t));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+bool IsMarkerCandidate(const unsigned char* at) {
+    return at[0] == kMarkerByte && (at[1] & kMarkerSecondMask) == kStartMarkerSecond;
+}
+
+// The first i below size - 1 where bytes[i] is FF and bytes[i + 1] is D8 or
+// D9; size - 1 when there is none (size is at least 2). Entropy-coded JPEG
+// data holds an FF every few hundred bytes but never FF D8 or FF D9, so
+// looking at byte pairs skips what a search for FF alone stops at.
+std::size_t FirstMarkerCandidate(std::span<const unsigned char> bytes) {
+    const unsigned char* data = bytes.data();
+    const std::size_t last = bytes.size() - 1;
+    std::size_t i = 0;
+    // Two blocks a step: the pair of bytes i + 31 and i + 32 is the last one
+    // the step looks at, so i + 32 must lie within the bytes.
+    for (; i + 2 * kBlock <= last; i += 2 * kBlock) {
+        const Block first0 = LoadBlock(data + i);
+        const Block second0 = LoadBlock(data + i + 1);
+        const Block first1 = LoadBlock(data + i + kBlock);
+        const Block second1 = LoadBlock(data + i + kBlock + 1);
+        const auto hit0 =
+            (first0 == kMarkerByte) & ((second0 & kMarkerSecondMask) == kStartMarkerSecond);
+        const auto hit1 =
+            (first1 == kMarkerByte) & ((second1 & kMarkerSecondMask) == kStartMarkerSecond);
+        if (AnyLaneSet(hit0 | hit1)) {
+            break;
+        }
+    }
+    for (; i < last; ++i) {
+        if (IsMarkerCandidate(data + i)) {
+            return i;
+        }
+    }
+    return last;
+}
 
 } // namespace
 
@@ -25,8 +83,9 @@ FrameSplitter::FrameSplitter(PayloadWindow& payload)
     : m_payload(payload), m_count(payload.Count()) {}
 
 void FrameSplitter::Find(std::int64_t from, std::int64_t* end, std::int64_t* start) {
-    // Both markers begin with FF, so one scan over the FF bytes finds the
-    // first of each: a frame's bytes are read once, not once per marker.
+    // Both markers begin with FF and differ in one bit of the second byte, so
+    // one scan over the byte pairs finds the first of each: a frame's bytes
+    // are read once, not once per marker.
     const std::int64_t notFound = NotFound();
     if (end != nullptr) {
         *end = notFound;
@@ -34,13 +93,15 @@ void FrameSplitter::Find(std::int64_t from, std::int64_t* end, std::int64_t* sta
     *start = notFound;
     std::int64_t at = from;
     while (at < m_count && ((end != nullptr && *end == notFound) || *start == notFound)) {
-        const auto held = m_payload.At(at);
-        const void* hit = std::memchr(held.data(), kMarkerByte, held.size());
-        if (hit == nullptr) {
-            at += static_cast<std::int64_t>(held.size());
-            continue;
+        const auto held = m_payload.At(at, kEndMarkerLength);
+        if (held.size() < kEndMarkerLength) {
+            break; // only the data's last byte is left: no marker fits
         }
-        at += static_cast<const unsigned char*>(hit) - held.data();
+        const std::size_t hit = FirstMarkerCandidate(held);
+        at += static_cast<std::int64_t>(hit);
+        if (hit == held.size() - 1) {
+            continue; // none: the held bytes' last one pairs with the next
+        }
         // The marker may run across the window's edge: ask for all of it.
         const auto marker = m_payload.At(at, kStartMarkerLength);
         const std::int64_t left = m_count - at;

@@ -72,24 +72,48 @@ TEST(FrameSplitter, WalksTheCasesOfUnusualData) {
     }
 }
 
-TEST(FrameSplitter, MatchesTheLiteralWalkOnMarkerDenseData) {
-    // Payloads drawn from the marker bytes exercise every pairing of start and
-    // end markers, including those where the previous end marker is reused;
-    // windows of 3 to 12 bytes put markers across an edge at every offset.
+TEST(FrameSplitter, MatchesTheLiteralWalkOnRandomData) {
+    const struct {
+        const char* name;
+        std::vector<unsigned char> alphabet;
+        std::vector<double> weights;
+        int largest;
+        std::size_t smallestWindow;
+        std::size_t largestWindow;
+    } cases[] = {
+        // Every pairing of start and end markers, including those where the
+        // previous end marker is reused; windows of 3 to 12 bytes put
+        // markers across an edge at every offset.
+        {"marker-dense", {0xFF, 0xD8, 0xD9, 0x00}, {1, 1, 1, 1}, 80, 3, 12},
+        // Markers far apart among near-misses (FF 00, FF D0, FF FF, a lone
+        // D8 or D9), in payloads and windows long enough for the scan's
+        // steps of many bytes, so that markers fall on every byte of a step
+        // and across the step's end and the window's.
+        {"markers far apart",
+         {0x00, 0x41, 0xFF, 0xD0, 0xD8, 0xD9},
+         {40, 40, 12, 6, 1, 1},
+         700,
+         3,
+         160},
+    };
     std::mt19937 random(1234);
-    const unsigned char alphabet[] = {0xFF, 0xD8, 0xD9, 0x00};
-    std::uniform_int_distribution<int> pick(0, 3);
-    std::uniform_int_distribution<int> size(0, 80);
-    std::uniform_int_distribution<std::size_t> window(3, 12);
-    for (int round = 0; round < 5000; ++round) {
-        Bytes data(static_cast<std::size_t>(size(random)));
-        for (auto& byte : data) {
-            byte = alphabet[pick(random)];
+    for (const auto& c : cases) {
+        std::discrete_distribution<std::size_t> pick(c.weights.begin(), c.weights.end());
+        std::uniform_int_distribution<int> size(0, c.largest);
+        std::uniform_int_distribution<std::size_t> window(c.smallestWindow, c.largestWindow);
+        for (int round = 0; round < 5000; ++round) {
+            Bytes data(static_cast<std::size_t>(size(random)));
+            for (auto& byte : data) {
+                byte = c.alphabet[pick(random)];
+            }
+            const std::size_t windowSize = window(random);
+            const Walk literal = LiteralWalk(data);
+            ASSERT_EQ(StreamedWalk(data, windowSize), literal)
+                << c.name << ", round " << round << ", window " << windowSize;
+            if (data.size() > 100 && round % 10 == 0) {
+                ASSERT_EQ(StreamedWalk(data), literal) << c.name << ", round " << round;
+            }
         }
-        const std::size_t windowSize = window(random);
-        const Walk literal = LiteralWalk(data);
-        ASSERT_EQ(StreamedWalk(data, windowSize), literal)
-            << "round " << round << ", window " << windowSize;
     }
 }
 
