@@ -1,9 +1,11 @@
 // The whole job (pictures and sound into an empty folder) on camera-like
 // movies of 300, 1800 and 5000 frames of 23 to 53 KB and on one of large
 // frames (500 to 900 KB, above half of most windows: they take the copy
-// path), for payload windows of 64 KiB to 4 MiB: the sweep that chose
-// kPayloadWindowSize. Run with --benchmark_enable_random_interleaving=true
-// and repetitions, so that the machine's slow moments fall on every size.
+// path), for payload windows of 64 KiB to 4 MiB, and on the camera-like
+// movies for sound buffers of 16 KiB to 1 MiB: the sweeps that chose
+// kPayloadWindowSize and kAppendBufferSize, each run with the other at its
+// default. Run with --benchmark_enable_random_interleaving=true and
+// repetitions, so that the machine's slow moments fall on every size.
 
 #include "engine/ExtractFromMovie.h"
 #include "moviemaker/MovieBuilder.h"
@@ -86,6 +88,7 @@ void BM_Extract(benchmark::State& state) {
     JobSettings settings;
     settings.OutputFolder = out.string();
     settings.WindowSize = static_cast<std::size_t>(state.range(1)) << 10;
+    settings.SoundBufferSize = static_cast<std::size_t>(state.range(2)) << 10;
     const ExtractionOptions both{.GetPictures = 1, .GetSound = 1};
     NullReporter reporter;
     for (auto _ : state) {
@@ -101,10 +104,21 @@ void BM_Extract(benchmark::State& state) {
                             static_cast<std::int64_t>(fs::file_size(movie)));
 }
 
-void WindowSizes(benchmark::internal::Benchmark* benchmark) {
+constexpr int kDefaultWindowKiB = static_cast<int>(kPayloadWindowSize >> 10);
+constexpr int kDefaultSoundKiB = static_cast<int>(kAppendBufferSize >> 10);
+
+void Sizes(benchmark::internal::Benchmark* benchmark) {
     for (int kind = 0; kind < static_cast<int>(std::size(kKinds)); ++kind) {
-        for (const int kib : {64, 128, 256, 512, 1024, 4096}) {
-            benchmark->Args({kind, kib});
+        for (const int kib : {64, 128, 256, 512, 1024, 2048, 4096}) {
+            benchmark->Args({kind, kib, kDefaultSoundKiB});
+        }
+        if (kKinds[kind].largest > 100'000) {
+            continue; // the large frames' sound is a few bytes a frame
+        }
+        for (const int kib : {16, 64, 256, 1024}) {
+            if (kib != kDefaultSoundKiB) {
+                benchmark->Args({kind, kDefaultWindowKiB, kib});
+            }
         }
     }
 }
@@ -112,8 +126,8 @@ void WindowSizes(benchmark::internal::Benchmark* benchmark) {
 } // namespace
 
 BENCHMARK(BM_Extract)
-    ->Apply(WindowSizes)
-    ->ArgNames({"movie", "window_KiB"})
+    ->Apply(Sizes)
+    ->ArgNames({"movie", "window_KiB", "sound_KiB"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -7,9 +7,9 @@
 #include <new>
 #include <utility>
 
-BufferedFile::BufferedFile(CFile file, Finish finish)
-    : m_file(std::move(file)), m_finish(std::move(finish)),
-      m_buffer(new (std::nothrow) unsigned char[kAppendBufferSize]) {
+BufferedFile::BufferedFile(CFile file, Finish finish, std::size_t bufferSize)
+    : m_file(std::move(file)), m_finish(std::move(finish)), m_capacity(bufferSize),
+      m_buffer(new (std::nothrow) unsigned char[bufferSize]) {
     if (!m_buffer) {
         throw CMemoryException();
     }
@@ -69,10 +69,10 @@ void BufferedFile::Append(std::span<const unsigned char> bytes) {
     if (bytes.empty()) {
         return;
     }
-    if (m_used + bytes.size() > kAppendBufferSize) {
+    if (m_used + bytes.size() > m_capacity) {
         Flush();
     }
-    if (bytes.size() >= kAppendBufferSize) {
+    if (bytes.size() >= m_capacity) {
         WriteCounted([&] { m_file.Write(bytes.data(), bytes.size()); });
     } else {
         std::memcpy(m_buffer.get() + m_used, bytes.data(), bytes.size());

@@ -32,10 +32,11 @@ class BufferedFile {
     // of bytes appended that reached the file: where a header gets its sizes.
     using Finish = std::function<void(CFile& file, std::uint64_t appended)>;
 
-    // The bytes are appended at the file's current position. Throws
-    // CMemoryException when the buffer cannot be had, CFileException when
-    // the position cannot be read.
-    explicit BufferedFile(CFile file, Finish finish = {});
+    // The bytes are appended at the file's current position, gathered in a
+    // buffer of bufferSize bytes. Throws CMemoryException when the buffer
+    // cannot be had, CFileException when the position cannot be read.
+    explicit BufferedFile(CFile file, Finish finish = {},
+                          std::size_t bufferSize = kAppendBufferSize);
     ~BufferedFile();
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
@@ -60,6 +61,7 @@ class BufferedFile {
 
     CFile m_file;
     Finish m_finish;
+    std::size_t m_capacity;
     std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_used = 0;
     std::uint64_t m_start = 0; // the file's position when it was handed over

@@ -76,7 +76,8 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
 
     std::optional<SoundOutput> sound;
     if (getSound) {
-        sound.emplace(folder, baseName, settings.WavRate, done.NotCreated);
+        sound.emplace(folder, baseName, settings.WavRate, done.NotCreated,
+                      settings.SoundBufferSize);
         done.SoundFile = sound->Name();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BufferedFile.h"
 #include "engine/CreationFailures.h"
 #include "engine/ExtractionOptions.h"
 #include "engine/JobReporter.h"
@@ -28,6 +29,8 @@ struct JobSettings {
     // the next pass, or between the pieces of a picture copied from the
     // movie, and returns Stopped.
     const std::atomic<bool>* Stop = nullptr;
+    // The sound is appended through a buffer of this many bytes.
+    std::size_t SoundBufferSize = kAppendBufferSize;
 };
 
 // What a completed job did.

@@ -33,7 +33,8 @@ BufferedFile::Finish WavFinish(std::uint32_t rate) {
 } // namespace
 
 SoundOutput::SoundOutput(const std::string& folder, const std::string& baseName,
-                         std::uint32_t wavRate, CreationFailures& notCreated) {
+                         std::uint32_t wavRate, CreationFailures& notCreated,
+                         std::size_t bufferSize) {
     const bool wav = wavRate != 0;
     OutputNamer namer(folder, baseName, wav ? ".wav" : ".raw");
     CFileException error;
@@ -44,7 +45,7 @@ SoundOutput::SoundOutput(const std::string& folder, const std::string& baseName,
     }
     m_name = created->Name;
     if (!wav) {
-        m_file.emplace(std::move(created->File));
+        m_file.emplace(std::move(created->File), BufferedFile::Finish{}, bufferSize);
         return;
     }
     // Sizes of an empty file until the job ends; a file without its whole
@@ -56,7 +57,7 @@ SoundOutput::SoundOutput(const std::string& folder, const std::string& baseName,
         created->Discard();
         throw;
     }
-    m_file.emplace(std::move(created->File), WavFinish(wavRate));
+    m_file.emplace(std::move(created->File), WavFinish(wavRate), bufferSize);
 }
 
 void SoundOutput::AppendRange(PayloadWindow& payload, const ByteRange& range) {

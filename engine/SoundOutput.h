@@ -22,9 +22,9 @@ class SoundOutput {
     // goes on without sound. A WAV file starts with the header of an empty
     // file; when that cannot be written the file is removed and
     // CFileException leaves. Throws CMemoryException when the append buffer
-    // cannot be had.
+    // cannot be had. The appends are gathered in a buffer of bufferSize bytes.
     SoundOutput(const std::string& folder, const std::string& baseName, std::uint32_t wavRate,
-                CreationFailures& notCreated);
+                CreationFailures& notCreated, std::size_t bufferSize = kAppendBufferSize);
 
     bool IsOpen() const { return m_file.has_value(); }
     // The file's full path; empty when none was made.

@@ -130,6 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reporter.onReport = [&](std::size_t index) { stop = stop || index == stopAt; };
     JobSummary summary;
     JobSettings settings{arena.out, window, wavRate, &stop};
+    // Sound buffers of a few bytes for most inputs, so that appends larger
+    // than the buffer go straight to the file between flushes.
+    settings.SoundBufferSize = size % 5 == 4 ? kAppendBufferSize : size % 23;
     const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, settings, &summary);
     const std::map<std::string, Bytes> outputs = Contents(arena.out);
 
