@@ -7,13 +7,6 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-// Piece size for copying a range the window does not hold.
-constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
-
-} // namespace
-
 PayloadWindow::PayloadWindow(CFile& movie, const DataArea& area, std::size_t size)
     : m_movie(movie), m_offset(area.Offset), m_count(area.Count),
       m_capacity(std::max(size, kSmallestPayloadWindow)) {
@@ -71,21 +64,23 @@ bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range, const std::at
         out.Write(held.data(), held.size());
         return true;
     }
-    // A frame longer than the window, or one that began far behind the walk.
-    const std::unique_ptr<unsigned char[]> piece(
-        new (std::nothrow) unsigned char[static_cast<std::size_t>(
-            std::min<std::int64_t>(range.Size(), kCopyPiece))]);
-    if (!piece) {
-        throw CMemoryException();
+    // A frame longer than the window, or one that began far behind the walk:
+    // copied through a buffer of the window's size, made once, so that the
+    // pieces stay in the processor's cache between their read and write.
+    if (!m_piece) {
+        m_piece.reset(new (std::nothrow) unsigned char[m_capacity]);
+        if (!m_piece) {
+            throw CMemoryException();
+        }
     }
+    const auto pieceSize = static_cast<std::int64_t>(m_capacity);
     for (std::int64_t at = range.Start; at < range.End;) {
         if (stop != nullptr && stop->load()) {
             return false;
         }
-        const auto count =
-            static_cast<std::size_t>(std::min<std::int64_t>(range.End - at, kCopyPiece));
-        ReadExactly(piece.get(), count, at);
-        out.Write(piece.get(), count);
+        const auto count = static_cast<std::size_t>(std::min(range.End - at, pieceSize));
+        ReadExactly(m_piece.get(), count, at);
+        out.Write(m_piece.get(), count);
         at += static_cast<std::int64_t>(count);
     }
     return true;

@@ -61,9 +61,9 @@ class PayloadWindow {
     std::span<const unsigned char> Held(const ByteRange& range) const;
 
     // Writes the range's bytes at out's position: from the window when it
-    // holds them, else read again from the movie piece by piece, looking at
-    // stop (when given) between pieces. False when stop came first and only a
-    // part was written.
+    // holds them, else read again from the movie in pieces of the window's
+    // size, looking at stop (when given) between pieces. False when stop
+    // came first and only a part was written.
     bool WriteRange(CFile& out, const ByteRange& range, const std::atomic<bool>* stop);
 
   private:
@@ -75,7 +75,8 @@ class PayloadWindow {
     std::int64_t m_count;
     std::size_t m_capacity;
     std::unique_ptr<unsigned char[]> m_bytes;
-    std::int64_t m_base = 0; // payload position of m_bytes[0]
-    std::size_t m_size = 0;  // bytes held
+    std::unique_ptr<unsigned char[]> m_piece; // for ranges not held; made when first needed
+    std::int64_t m_base = 0;                  // payload position of m_bytes[0]
+    std::size_t m_size = 0;                   // bytes held
     std::int64_t m_keep = 0;
 };
