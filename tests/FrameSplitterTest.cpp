@@ -91,7 +91,7 @@ TEST(FrameSplitter, MatchesTheLiteralWalkOnRandomData) {
         // and across the step's end and the window's.
         {"markers far apart",
          {0x00, 0x41, 0xFF, 0xD0, 0xD8, 0xD9},
-         {40, 40, 12, 6, 1, 1},
+         {40, 40, 12, 6, 3, 3},
          700,
          3,
          160},
