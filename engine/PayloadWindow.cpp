@@ -7,6 +7,15 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// Pieces for copying a range the window does not hold: the job's window
+// size, for the window's reason (the piece stays in the processor's cache
+// between its read and its write), whatever this window's own size.
+constexpr std::size_t kCopyPiece = kPayloadWindowSize;
+
+} // namespace
+
 PayloadWindow::PayloadWindow(CFile& movie, const DataArea& area, std::size_t size)
     : m_movie(movie), m_offset(area.Offset), m_count(area.Count),
       m_capacity(std::max(size, kSmallestPayloadWindow)) {
@@ -65,15 +74,15 @@ bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range, const std::at
         return true;
     }
     // A frame longer than the window, or one that began far behind the walk:
-    // copied through a buffer of the window's size, made once, so that the
-    // pieces stay in the processor's cache between their read and write.
+    // copied through one buffer, made when first needed and kept, not a new
+    // one a range.
     if (!m_piece) {
-        m_piece.reset(new (std::nothrow) unsigned char[m_capacity]);
+        m_piece.reset(new (std::nothrow) unsigned char[kCopyPiece]);
         if (!m_piece) {
             throw CMemoryException();
         }
     }
-    const auto pieceSize = static_cast<std::int64_t>(m_capacity);
+    constexpr auto pieceSize = static_cast<std::int64_t>(kCopyPiece);
     for (std::int64_t at = range.Start; at < range.End;) {
         if (stop != nullptr && stop->load()) {
             return false;

@@ -61,9 +61,10 @@ class PayloadWindow {
     std::span<const unsigned char> Held(const ByteRange& range) const;
 
     // Writes the range's bytes at out's position: from the window when it
-    // holds them, else read again from the movie in pieces of the window's
-    // size, looking at stop (when given) between pieces. False when stop
-    // came first and only a part was written.
+    // holds them, else read again from the movie in pieces of
+    // kPayloadWindowSize bytes (whatever this window's size), looking at stop
+    // (when given) between pieces. False when stop came first and only a
+    // part was written.
     bool WriteRange(CFile& out, const ByteRange& range, const std::atomic<bool>* stop);
 
   private:
