@@ -7,83 +7,23 @@
 // default. Run with --benchmark_enable_random_interleaving=true and
 // repetitions, so that the machine's slow moments fall on every size.
 
+#include "BenchMovie.h"
 #include "engine/ExtractFromMovie.h"
-#include "moviemaker/MovieBuilder.h"
-#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <random>
+#include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct MovieKind {
-    const char* name;
-    int frames;
-    int smallest;
-    int largest;
-};
-
-constexpr MovieKind kKinds[] = {
-    {"300 frames", 300, 23'000, 53'000},
-    {"1800 frames", 1800, 23'000, 53'000},
-    {"5000 frames", 5000, 23'000, 53'000},
-    {"150 large frames", 150, 500'000, 900'000},
-};
-
-// JPEG-like frames whose bytes stuff every FF with 00, each followed by 533
-// bytes of sound (8 kHz at 15 frames a second).
-Bytes Payload(const MovieKind& kind) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> frameSize(kind.smallest, kind.largest);
-    std::uniform_int_distribution<int> byte(0, 255);
-    Bytes out;
-    for (int frame = 0; frame < kind.frames; ++frame) {
-        out.insert(out.end(), {0xFF, 0xD8, 0xFF, 0xE0});
-        const int size = frameSize(random);
-        for (int i = 0; i < size; ++i) {
-            const auto b = static_cast<unsigned char>(byte(random));
-            out.push_back(b);
-            if (b == 0xFF) {
-                out.push_back(0x00);
-            }
-        }
-        out.insert(out.end(), {0xFF, 0xD9});
-        for (int i = 0; i < 533; ++i) {
-            out.push_back(static_cast<unsigned char>(96 + byte(random) % 64));
-        }
-    }
-    return out;
-}
-
-// One movie file of each kind, made when first asked for.
-const std::string& MovieOf(int kind) {
-    static TempFolder folder;
-    static std::map<int, std::string> made;
-    if (const auto found = made.find(kind); found != made.end()) {
-        return found->second;
-    }
-    MovieBuilder movie;
-    movie.payload = Payload(kKinds[kind]);
-    const std::string path = folder / ("movie" + std::to_string(kind) + ".mov");
-    WriteFile(path, movie.Build());
-    return made.emplace(kind, path).first->second;
-}
-
-class NullReporter final : public JobReporter {
-  public:
-    void ReportPass(int, const std::string&) override {}
-};
-
 void BM_Extract(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
-    const std::string& movie = MovieOf(kind);
+    const std::string& movie = BenchMovie(kind);
     const fs::path out = fs::temp_directory_path() / "korvex-extract-bench";
     JobSettings settings;
     settings.OutputFolder = out.string();
@@ -108,7 +48,7 @@ constexpr int kDefaultWindowKiB = static_cast<int>(kPayloadWindowSize >> 10);
 constexpr int kDefaultSoundKiB = static_cast<int>(kAppendBufferSize >> 10);
 
 void Sizes(benchmark::internal::Benchmark* benchmark) {
-    for (int kind = 0; kind < static_cast<int>(std::size(kKinds)); ++kind) {
+    for (int kind = 0; kind < kKindCount; ++kind) {
         for (const int kib : {64, 128, 256, 512, 1024, 2048, 4096}) {
             benchmark->Args({kind, kib, kDefaultSoundKiB});
         }

@@ -1,0 +1,56 @@
+// The repair (the walk, then the copy of the payload through the window's
+// pieces and the new index, into an empty folder) on the camera-like movies
+// and the large frames. Run with repetitions, as the other benchmarks.
+
+#include "BenchMovie.h"
+#include "engine/RepairMovie.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void BM_Repair(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::string& movie = BenchMovie(kind);
+    const fs::path out = fs::temp_directory_path() / "korvex-repair-bench";
+    const RepairRates rates{.Frames = {.TimeScale = 15, .FrameDuration = 1}, .SoundRate = 8000};
+    NullReporter reporter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directory(out);
+        state.ResumeTiming();
+        MovieWalk walk;
+        if (WalkForRepair(movie, reporter, nullptr, &walk) != WalkOutcome::Walked) {
+            state.SkipWithError("the movie was not walked");
+            break;
+        }
+        // The benchmark's frames carry no JPEG header to take a size from.
+        walk.Size = walk.Size.value_or(FrameSize{.Width = 640, .Height = 480});
+        RepairedMovie repaired;
+        if (WriteRepairedMovie(movie, walk, rates, out.string(), nullptr, &repaired) !=
+            RepairOutcome::Repaired) {
+            state.SkipWithError("the movie was not repaired");
+            break;
+        }
+    }
+    fs::remove_all(out);
+    state.SetLabel(kKinds[kind].name);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(fs::file_size(movie)));
+}
+
+} // namespace
+
+BENCHMARK(BM_Repair)
+    ->DenseRange(0, kKindCount - 1)
+    ->ArgName("movie")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
