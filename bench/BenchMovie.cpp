@@ -1,8 +1,11 @@
 #include "BenchMovie.h"
 
+#include "JpegLikeFrame.h"
 #include "moviemaker/MovieBuilder.h"
 #include "support/TempFolder.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -14,16 +17,7 @@ Bytes Payload(const MovieKind& kind) {
     std::uniform_int_distribution<int> byte(0, 255);
     Bytes out;
     for (int frame = 0; frame < kind.frames; ++frame) {
-        out.insert(out.end(), {0xFF, 0xD8, 0xFF, 0xE0});
-        const int size = frameSize(random);
-        for (int i = 0; i < size; ++i) {
-            const auto b = static_cast<unsigned char>(byte(random));
-            out.push_back(b);
-            if (b == 0xFF) {
-                out.push_back(0x00);
-            }
-        }
-        out.insert(out.end(), {0xFF, 0xD9});
+        AppendJpegLikeFrame(out, random, frameSize(random));
         for (int i = 0; i < 533; ++i) {
             out.push_back(static_cast<unsigned char>(96 + byte(random) % 64));
         }
@@ -44,4 +38,18 @@ const std::string& BenchMovie(int kind) {
     const std::string path = folder / ("movie" + std::to_string(kind) + ".mov");
     WriteFile(path, movie.Build());
     return made.emplace(kind, path).first->second;
+}
+
+void EmptyFolderUntimed(benchmark::State& state, const std::string& folder) {
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    state.ResumeTiming();
+}
+
+void ReportMovie(benchmark::State& state, int kind) {
+    state.SetLabel(kKinds[kind].name);
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) *
+        static_cast<std::int64_t>(std::filesystem::file_size(BenchMovie(kind))));
 }

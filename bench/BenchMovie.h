@@ -2,6 +2,8 @@
 
 #include "engine/JobReporter.h"
 
+#include <benchmark/benchmark.h>
+
 #include <iterator>
 #include <string>
 
@@ -26,6 +28,14 @@ inline constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 // The movie file of kKinds[kind], made in a temporary folder when first
 // asked for and kept while the process runs.
 const std::string& BenchMovie(int kind);
+
+// Empties folder (making it when missing) with the timer paused, so that
+// every timed run writes into an empty folder and the removal is not timed.
+void EmptyFolderUntimed(benchmark::State& state, const std::string& folder);
+
+// Names the movie of kKinds[kind] in the results and counts its bytes once
+// a run.
+void ReportMovie(benchmark::State& state, int kind);
 
 // A reporter for jobs whose progress nobody reads.
 class NullReporter final : public JobReporter {

@@ -24,24 +24,19 @@ namespace fs = std::filesystem;
 void BM_Extract(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string& movie = BenchMovie(kind);
-    const fs::path out = fs::temp_directory_path() / "korvex-extract-bench";
+    const std::string out = (fs::temp_directory_path() / "korvex-extract-bench").string();
     JobSettings settings;
-    settings.OutputFolder = out.string();
+    settings.OutputFolder = out;
     settings.WindowSize = static_cast<std::size_t>(state.range(1)) << 10;
     settings.SoundBufferSize = static_cast<std::size_t>(state.range(2)) << 10;
     const ExtractionOptions both{.GetPictures = 1, .GetSound = 1};
     NullReporter reporter;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directory(out);
-        state.ResumeTiming();
+        EmptyFolderUntimed(state, out);
         benchmark::DoNotOptimize(ExtractFromMovie(movie, both, reporter, settings));
     }
     fs::remove_all(out);
-    state.SetLabel(kKinds[kind].name);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(movie)));
+    ReportMovie(state, kind);
 }
 
 constexpr int kDefaultWindowKiB = static_cast<int>(kPayloadWindowSize >> 10);

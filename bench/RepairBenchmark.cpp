@@ -18,14 +18,11 @@ namespace fs = std::filesystem;
 void BM_Repair(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const std::string& movie = BenchMovie(kind);
-    const fs::path out = fs::temp_directory_path() / "korvex-repair-bench";
+    const std::string out = (fs::temp_directory_path() / "korvex-repair-bench").string();
     const RepairRates rates{.Frames = {.TimeScale = 15, .FrameDuration = 1}, .SoundRate = 8000};
     NullReporter reporter;
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directory(out);
-        state.ResumeTiming();
+        EmptyFolderUntimed(state, out);
         MovieWalk walk;
         if (WalkForRepair(movie, reporter, nullptr, &walk) != WalkOutcome::Walked) {
             state.SkipWithError("the movie was not walked");
@@ -34,16 +31,14 @@ void BM_Repair(benchmark::State& state) {
         // The benchmark's frames carry no JPEG header to take a size from.
         walk.Size = walk.Size.value_or(FrameSize{.Width = 640, .Height = 480});
         RepairedMovie repaired;
-        if (WriteRepairedMovie(movie, walk, rates, out.string(), nullptr, &repaired) !=
+        if (WriteRepairedMovie(movie, walk, rates, out, nullptr, &repaired) !=
             RepairOutcome::Repaired) {
             state.SkipWithError("the movie was not repaired");
             break;
         }
     }
     fs::remove_all(out);
-    state.SetLabel(kKinds[kind].name);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(movie)));
+    ReportMovie(state, kind);
 }
 
 } // namespace

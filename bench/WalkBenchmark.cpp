@@ -2,6 +2,7 @@
 // job's window, beside the floor of one memchr pass over the same bytes in
 // memory, and the payload that a literal search would walk in quadratic time.
 
+#include "JpegLikeFrame.h"
 #include "engine/FrameSplitter.h"
 #include "framework/File.h"
 
@@ -26,21 +27,11 @@ const Bytes& RealisticPayload() {
         constexpr std::size_t kTarget = 100u << 20;
         std::mt19937 random(42);
         std::uniform_int_distribution<int> frameSize(20'000, 60'000);
-        std::uniform_int_distribution<int> byte(0, 255);
         std::normal_distribution<double> wave(128.0, 20.0);
         Bytes out;
         out.reserve(kTarget + 70'000);
         while (out.size() < kTarget) {
-            out.insert(out.end(), {0xFF, 0xD8, 0xFF, 0xE0});
-            const int size = frameSize(random);
-            for (int i = 0; i < size; ++i) {
-                const auto b = static_cast<unsigned char>(byte(random));
-                out.push_back(b);
-                if (b == 0xFF) {
-                    out.push_back(0x00);
-                }
-            }
-            out.insert(out.end(), {0xFF, 0xD9});
+            AppendJpegLikeFrame(out, random, frameSize(random));
             for (int i = 0; i < 533; ++i) {
                 out.push_back(static_cast<unsigned char>(std::clamp(wave(random), 0.0, 254.0)));
             }
