@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "cli/WavRate.h"
+#include "engine/WavRate.h"
 #include "engine/QuickTimeWriter.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
 #include "cli/RepairRates.h"
 
-#include "cli/WavRate.h"
+#include "engine/WavRate.h"
 #include "engine/QuickTimeWriter.h"
 #include "framework/PathParts.h"
 

@@ -11,7 +11,7 @@
 #include "cli/MovieSummary.h"
 #include "cli/ProgressLine.h"
 #include "cli/RepairRates.h"
-#include "cli/WavRate.h"
+#include "engine/WavRate.h"
 #include "engine/ExtractFromMovie.h"
 #include "engine/ReadCameraMovie.h"
 #include "engine/ReadMovieDescription.h"

@@ -4,7 +4,7 @@
 #include "engine/OpenCameraMovie.h"
 #include "engine/OutputNamer.h"
 #include "engine/SoundOutput.h"
-#include "engine/StatusText.h"
+#include "engine/WalkPasses.h"
 #include "framework/File.h"
 #include "framework/FolderWatch.h"
 #include "framework/FullPath.h"
@@ -14,10 +14,6 @@
 #include <optional>
 
 namespace {
-
-bool StopRaised(const JobSettings& settings) {
-    return settings.Stop != nullptr && settings.Stop->load();
-}
 
 // Creates the pass's picture under the next free name and writes it whole,
 // counting it in done as written or not created. Written and closed at once:
@@ -91,29 +87,21 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
         watch = std::make_unique<FolderWatch>(folder.empty() ? "." : folder);
     }
 
-    JobOutcome outcome = JobOutcome::Completed;
-    while (splitter.HasMore()) {
-        if (StopRaised(settings)) {
-            outcome = JobOutcome::Stopped;
-            break;
-        }
-        reporter.ReportPass(splitter.ProgressPercent(),
-                            StatusText(displayName, splitter.PassNumber()));
-        const std::optional<FrameRanges> ranges = splitter.NextPass();
-        if (!ranges) {
-            break;
-        }
-        if (getPictures) {
-            TellOfFreedNames(pictureNamer, *watch);
-            if (!WritePicture(pictureNamer, payload, ranges->Picture, folder, settings, done)) {
-                outcome = JobOutcome::Stopped;
-                break;
+    const WalkOutcome walked =
+        WalkPasses(splitter, displayName, reporter, settings.Stop, [&](const FrameRanges& ranges) {
+            if (getPictures) {
+                TellOfFreedNames(pictureNamer, *watch);
+                if (!WritePicture(pictureNamer, payload, ranges.Picture, folder, settings, done)) {
+                    return false;
+                }
             }
-        }
-        if (sound) {
-            sound->AppendRange(payload, ranges->Sound);
-        }
-    }
+            if (sound) {
+                sound->AppendRange(payload, ranges.Sound);
+            }
+            return true;
+        });
+    const JobOutcome outcome =
+        walked == WalkOutcome::Stopped ? JobOutcome::Stopped : JobOutcome::Completed;
     done.FramesWalked = splitter.FramesWalked();
     if (sound) {
         done.SoundBytes = sound->Appended();

@@ -8,14 +8,19 @@ OutputNamer::OutputNamer(std::string folder, std::string baseName, std::string e
     : m_folder(std::move(folder)), m_baseName(std::move(baseName)),
       m_extension(std::move(extension)) {}
 
-std::string OutputNamer::NameFor(std::int64_t number) const {
-    std::string name = m_baseName;
+std::string SuffixedName(const std::string& baseName, std::int64_t number,
+                         const std::string& extension) {
+    std::string name = baseName;
     if (number != 0) {
         name += '_';
         name += std::to_string(number);
     }
-    name += m_extension;
-    return JoinPath(m_folder, name);
+    name += extension;
+    return name;
+}
+
+std::string OutputNamer::NameFor(std::int64_t number) const {
+    return JoinPath(m_folder, SuffixedName(m_baseName, number, m_extension));
 }
 
 void OutputNamer::Learn(std::int64_t number) {

@@ -8,6 +8,12 @@
 #include <optional>
 #include <string>
 
+// The name of the number-th output of a kind, without a folder: baseName +
+// extension for 0, baseName + "_" + number + extension above it. In an empty
+// folder a namer's uses give the names of 0, 1, 2 and onward.
+std::string SuffixedName(const std::string& baseName, std::int64_t number,
+                         const std::string& extension);
+
 // Chooses output names: folder / base name + suffix + extension, the suffix
 // empty at first, then "_1", "_2" and onward. Each use tries the suffix the
 // previous use ended on, then "_1" upward, and creates the first free name;

@@ -6,7 +6,6 @@
 #include "engine/OutputNamer.h"
 #include "engine/PayloadWindow.h"
 #include "engine/QuickTimeWriter.h"
-#include "engine/StatusText.h"
 #include "framework/File.h"
 #include "framework/FullPath.h"
 #include "framework/PathParts.h"
@@ -22,10 +21,6 @@ constexpr std::uint64_t kMost32 = 0xFFFFFFFF;
 constexpr std::size_t kFirstFrameWindow = std::size_t{64} << 10;
 // Copies go through the window's own pieces; it needs no bytes of its own.
 constexpr std::size_t kCopyWindow = kSmallestPayloadWindow;
-
-bool StopRaised(const std::atomic<bool>* stop) {
-    return stop != nullptr && stop->load();
-}
 
 // Copies count bytes of movie from offset to out's position; false when the
 // stop came first.
@@ -93,23 +88,19 @@ WalkOutcome WalkForRepair(const std::string& moviePath, JobReporter& reporter,
     found.Area = area;
     PayloadWindow payload(movie, area);
     FrameSplitter splitter(payload);
-    while (splitter.HasMore()) {
-        if (StopRaised(stop)) {
-            return WalkOutcome::Stopped;
-        }
-        reporter.ReportPass(splitter.ProgressPercent(),
-                            StatusText(displayName, splitter.PassNumber()));
-        const std::optional<FrameRanges> ranges = splitter.NextPass();
-        if (!ranges) {
-            break;
-        }
-        if (!ranges->Picture.IsEmpty() &&
-            (found.Frames.empty() || found.Frames.back() != ranges->Picture)) {
-            found.Frames.push_back(ranges->Picture);
-        }
-        if (!ranges->Sound.IsEmpty()) {
-            found.SoundChunks.push_back(ranges->Sound);
-        }
+    const WalkOutcome walked =
+        WalkPasses(splitter, displayName, reporter, stop, [&](const FrameRanges& ranges) {
+            if (!ranges.Picture.IsEmpty() &&
+                (found.Frames.empty() || found.Frames.back() != ranges.Picture)) {
+                found.Frames.push_back(ranges.Picture);
+            }
+            if (!ranges.Sound.IsEmpty()) {
+                found.SoundChunks.push_back(ranges.Sound);
+            }
+            return true;
+        });
+    if (walked == WalkOutcome::Stopped) {
+        return walked;
     }
     if (!found.Frames.empty()) {
         const ByteRange& first = found.Frames.front();

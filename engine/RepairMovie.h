@@ -5,6 +5,7 @@
 #include "engine/JobReporter.h"
 #include "engine/JpegFrameSize.h"
 #include "engine/ReadMovieDescription.h"
+#include "engine/WalkPasses.h"
 #include "framework/FileException.h"
 
 #include <atomic>
@@ -27,8 +28,6 @@ struct MovieWalk {
     // The payload position behind the last range: what the repair keeps.
     std::int64_t End() const;
 };
-
-enum class WalkOutcome { Walked, NotCameraMovie, Stopped };
 
 // Walks the movie at moviePath as the extraction job does (reporting each
 // pass to reporter and looking at stop between passes) and fills *walk. A

@@ -1,4 +1,4 @@
-#include "cli/WavRate.h"
+#include "engine/WavRate.h"
 
 #include <utility>
 
