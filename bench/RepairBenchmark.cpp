@@ -23,15 +23,16 @@ void BM_Repair(benchmark::State& state) {
     NullReporter reporter;
     for (auto _ : state) {
         EmptyFolderUntimed(state, out);
+        std::optional<OpenedMovie> opened = OpenCameraMovie(movie);
         MovieWalk walk;
-        if (WalkForRepair(movie, reporter, nullptr, &walk) != WalkOutcome::Walked) {
+        if (!opened ||
+            WalkForRepair(*opened, "bench.mov", reporter, nullptr, &walk) != WalkOutcome::Walked ||
+            !walk.Size) {
             state.SkipWithError("the movie was not walked");
             break;
         }
-        // The benchmark's frames carry no JPEG header to take a size from.
-        walk.Size = walk.Size.value_or(FrameSize{.Width = 640, .Height = 480});
         RepairedMovie repaired;
-        if (WriteRepairedMovie(movie, walk, rates, out, nullptr, &repaired) !=
+        if (WriteRepairedMovie(*opened, "bench.mov", walk, rates, out, nullptr, &repaired) !=
             RepairOutcome::Repaired) {
             state.SkipWithError("the movie was not repaired");
             break;

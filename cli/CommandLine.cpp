@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
-#include "engine/WavRate.h"
 #include "engine/QuickTimeWriter.h"
+#include "engine/WavRate.h"
 
 #include <CLI/CLI.hpp>
 
@@ -122,6 +122,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     } emptyValues[] = {
         {"--output=", "-o/--output needs a folder"},
         {"--rate=", "--rate needs a number"},
+        {"--like=", "--like needs a movie"},
+        {"--fps=", "--fps needs a number"},
     };
     for (const auto& empty : emptyValues) {
         if (std::find(arguments.begin(), optionsEnd, empty.argument) != optionsEnd) {

@@ -1,6 +1,6 @@
 #include "cli/MovieSummary.h"
 
-#include "cli/RepairRates.h"
+#include "engine/ChooseRepairRates.h"
 #include "engine/CountText.h"
 #include "framework/PathParts.h"
 

@@ -1,25 +1,15 @@
 #include "engine/JpegFrameSize.h"
 
 #include "engine/BigEndianValue.h"
+#include "engine/JpegMarkers.h"
 #include "framework/File.h"
 
 namespace {
 
-constexpr unsigned char kMarker = 0xFF;
-constexpr unsigned char kStartOfScan = 0xDA;
-constexpr unsigned char kEndOfImage = 0xD9;
+using namespace jpeg;
+
 // Segments looked at before giving up: real images have a dozen or so.
 constexpr int kMostSegments = 1000;
-
-// Markers that stand alone, without a length: TEM and RST0 to RST7.
-bool StandsAlone(unsigned char marker) {
-    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-}
-
-// SOF0 to SOF15, except DHT (C4), JPG (C8) and DAC (CC), which share the range.
-bool IsFrameHeader(unsigned char marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
 
 } // namespace
 

@@ -1,19 +1,9 @@
 #include "engine/ReadMovieDescription.h"
 
-#include "engine/BigEndianValue.h"
+#include "engine/AtomReader.h"
 #include "framework/File.h"
 
-#include <algorithm>
-#include <initializer_list>
-#include <string_view>
-
 namespace {
-
-// Atoms looked at in one description, at every level together: a real
-// movie has a few dozen; a damaged one must not keep the reader busy.
-constexpr int kMostAtoms = 10000;
-constexpr std::uint64_t kHeaderSize = 8;
-constexpr std::uint64_t kLongHeaderSize = 16;
 
 // Offsets inside an atom's body.
 constexpr std::uint64_t kHandlerSubtype = 8;   // hdlr: version and flags, component type
@@ -29,113 +19,6 @@ constexpr std::uint64_t kSoundChannels = 24;
 constexpr std::uint64_t kSoundBits = 26;
 constexpr std::uint64_t kSoundRate = 32;
 constexpr std::uint64_t kSoundDescriptionSize = 36;
-
-struct Atom {
-    std::uint64_t Body = 0; // behind the header
-    std::uint64_t End = 0;
-    char Type[4] = {};
-
-    bool Is(std::string_view type) const { return std::string_view(Type, 4) == type; }
-    std::uint64_t BodySize() const { return End - Body; }
-};
-
-class AtomReader {
-  public:
-    explicit AtomReader(CFile& movie) : m_movie(movie) {}
-
-    // Calls visit(child) for the atoms that lie one after another in
-    // [begin, end) until visit returns true; false when none did. A damaged
-    // header or an atom beyond end ends the run.
-    template <typename Visit> bool Children(std::uint64_t begin, std::uint64_t end, Visit visit) {
-        for (std::uint64_t at = begin; at < end;) {
-            const std::optional<Atom> atom = HeaderAt(at, end);
-            if (!atom) {
-                return false;
-            }
-            if (visit(*atom)) {
-                return true;
-            }
-            at = atom->End;
-        }
-        return false;
-    }
-
-    // The first child of parent of the given type.
-    std::optional<Atom> Child(const Atom& parent, std::string_view type) {
-        std::optional<Atom> found;
-        Children(parent.Body, parent.End, [&](const Atom& child) {
-            if (child.Is(type)) {
-                found = child;
-            }
-            return found.has_value();
-        });
-        return found;
-    }
-
-    // The atom at the end of a path of first children, e.g. minf/stbl/stsz.
-    std::optional<Atom> Path(const Atom& from, std::initializer_list<std::string_view> types) {
-        std::optional<Atom> at = from;
-        for (const std::string_view type : types) {
-            if (!at) {
-                break;
-            }
-            at = Child(*at, type);
-        }
-        return at;
-    }
-
-    // count (1 to 4) bytes at offset in atom's body as a big-endian value;
-    // nothing when they lie outside the body or the file.
-    std::optional<std::uint32_t> Value(const Atom& atom, std::uint64_t offset, int count) {
-        unsigned char bytes[4];
-        if (!Bytes(atom, offset, bytes, count)) {
-            return std::nullopt;
-        }
-        return BigEndianValue(bytes, count);
-    }
-
-    bool Bytes(const Atom& atom, std::uint64_t offset, void* buffer, int count) {
-        const auto size = static_cast<std::uint64_t>(count);
-        return atom.BodySize() >= size && offset <= atom.BodySize() - size &&
-               m_movie.ReadAt(atom.Body + offset, buffer, size) == size;
-    }
-
-  private:
-    std::optional<Atom> HeaderAt(std::uint64_t at, std::uint64_t end) {
-        if (++m_visited > kMostAtoms || end - at < kHeaderSize) {
-            return std::nullopt;
-        }
-        unsigned char header[kLongHeaderSize];
-        if (m_movie.ReadAt(at, header, kHeaderSize) != kHeaderSize) {
-            return std::nullopt;
-        }
-        Atom atom;
-        std::copy(header + 4, header + 8, atom.Type);
-        std::uint64_t size = BigEndianValue(header, 4);
-        std::uint64_t headerSize = kHeaderSize;
-        if (size == 0) {
-            size = end - at; // reaches to the end of what holds it
-        } else if (size == 1) {
-            // A 64-bit size behind the type.
-            headerSize = kLongHeaderSize;
-            if (end - at < kLongHeaderSize ||
-                m_movie.ReadAt(at + kHeaderSize, header + kHeaderSize, 8) != 8) {
-                return std::nullopt;
-            }
-            size = (std::uint64_t{BigEndianValue(header + 8, 4)} << 32) |
-                   BigEndianValue(header + 12, 4);
-        }
-        if (size < headerSize || size > end - at) {
-            return std::nullopt;
-        }
-        atom.Body = at + headerSize;
-        atom.End = at + size;
-        return atom;
-    }
-
-    CFile& m_movie;
-    int m_visited = 0;
-};
 
 std::optional<SoundDescription> ReadSoundDescription(AtomReader& reader, const Atom& stsd) {
     const auto entries = reader.Value(stsd, kDescriptionEntries, 4);

@@ -92,6 +92,8 @@ TEST(CommandLine, HelpAndVersionAnswerAtOnceElseTheFirstErrorDecides) {
         {{"--output=", "a.mov"}, Action::UsageError, "-o/--output needs a folder"},
         {{"--output=", "card", "a.mov"}, Action::UsageError, "-o/--output needs a folder"},
         {{"--rate=", "8000", "a.mov"}, Action::UsageError, "--rate needs a number"},
+        {{"--repair", "--like=", "b.mov", "a.mov"}, Action::UsageError, "--like needs a movie"},
+        {{"--repair", "--fps=", "15", "a.mov"}, Action::UsageError, "--fps needs a number"},
         {{"--", "--output=", "a.mov"}, Action::Extract, ""}, // a movie of that name
         {{"-o", "x", "-o", "y", "a.mov"}, Action::UsageError, "-o/--output given more than once"},
         {{"-ox", "--output=y", "a.mov"}, Action::UsageError, "-o/--output given more than once"},

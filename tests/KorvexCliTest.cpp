@@ -693,7 +693,7 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          {"--like", "ref/good.mov", "b.mov"},
          0,
          "b.mov\tb_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
-         "",
+         "b.mov: the rates are taken from --like ref/good.mov.\n",
          "10/1 11025"},
         {"the nearest neighbour of the same frame size",
          {{"a.mov", otherSize},
@@ -725,7 +725,7 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          {"--fps", "25", "b.mov"},
          0,
          "b.mov\tb_repaired.mov\t4 frames\t25 fps\t11025 Hz\n",
-         "b.mov: the rates are taken from c.mov beside it.\n",
+         "b.mov: the sound rate is taken from c.mov beside it.\n",
          "25/1 11025"},
         {"--fps and --rate alone",
          {{"b.mov", broken}},
@@ -748,10 +748,19 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          {"--rate", "8000", "b.mov"},
          1,
          "",
-         "b.mov: no rates for the repair: its own description is lost or damaged, and no "
-         "healthy movie of the same frame size lies beside it; give --like GOOD.mov (a movie of "
-         "the same camera and mode) or --fps N and --rate HZ.\n",
+         "b.mov: no frame rate for the repair: neither its own description nor a healthy movie "
+         "of the same frame size beside it gives one; give --fps N or --like GOOD.mov.\n",
          ""},
+        {"a disk check's file takes its nearest neighbour by name",
+         {{"FILE0001.CHK", broken},
+          {"A.MOV", otherSize},
+          {"G.MOV", healthy},
+          {"Z.MOV", sameSizeOtherRates}},
+         {"FILE0001.CHK"},
+         0,
+         "FILE0001.CHK\tFILE0001_repaired.mov\t4 frames\t10 fps\t11025 Hz\n",
+         "FILE0001.CHK: the rates are taken from G.MOV beside it.\n",
+         "10/1 11025"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -770,7 +779,8 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
         EXPECT_EQ(run.Out, c.out);
         EXPECT_EQ(run.Err, c.err);
         auto after = Contents(folder.Path().string());
-        const std::string repaired = folder / "b_repaired.mov";
+        const std::string base = c.arguments.back().substr(0, c.arguments.back().find('.'));
+        const std::string repaired = folder / (base + "_repaired.mov");
         EXPECT_EQ(after.count(repaired), c.rates.empty() ? 0u : 1u);
         if (!c.rates.empty()) {
             EXPECT_EQ(RatesOf(repaired), c.rates);

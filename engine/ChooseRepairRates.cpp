@@ -1,0 +1,215 @@
+#include "engine/ChooseRepairRates.h"
+
+#include "engine/QuickTimeWriter.h"
+#include "engine/WavRate.h"
+#include "framework/PathParts.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// The rates one description gives, and why each is missing.
+struct Offered {
+    std::optional<FrameRate> Frames;
+    std::optional<std::uint32_t> Sound;
+    std::string NoFrames;
+    std::string NoSound;
+};
+
+Offered RatesOf(const MovieDescription& description) {
+    Offered offered;
+    offered.Frames = description.Frames;
+    if (!offered.Frames) {
+        offered.NoFrames = "its description gives no frame rate";
+    }
+    const WavRate sound = ChooseWavRate(0, description);
+    if (sound.Rate == 0) {
+        offered.NoSound = sound.Problem;
+    } else if (sound.Rate > kMostMovieSoundRate) {
+        offered.NoSound = "its sound rate of " + std::to_string(sound.Rate) + " Hz is above " +
+                          std::to_string(kMostMovieSoundRate);
+    } else {
+        offered.Sound = sound.Rate;
+    }
+    return offered;
+}
+
+const char kFpsSource[] = "--fps";
+const char kRateSource[] = "--rate";
+
+bool IsRepaired(const std::string& path) {
+    return NamePart(path).find("_repaired") != std::string::npos;
+}
+
+std::string FpsText(const FrameRate& rate) {
+    return FramesPerSecondText(rate) + " fps";
+}
+
+std::string HzText(std::uint32_t rate) {
+    return std::to_string(rate) + " Hz";
+}
+
+// The two rates as they are being chosen, each with the source it came from
+// (empty for the movie's own description).
+struct Choice {
+    std::optional<FrameRate> Frames;
+    std::optional<std::uint32_t> Sound;
+    std::string FramesFrom;
+    std::string SoundFrom;
+
+    bool Complete() const { return Frames && Sound; }
+    // Takes what offered gives and this choice still lacks; true when it took
+    // anything.
+    bool Take(const Offered& offered, const std::string& from) {
+        bool took = false;
+        if (!Frames && offered.Frames) {
+            Frames = offered.Frames;
+            FramesFrom = from;
+            took = true;
+        }
+        if (!Sound && offered.Sound) {
+            Sound = offered.Sound;
+            SoundFrom = from;
+            took = true;
+        }
+        return took;
+    }
+};
+
+// "the rates are taken from c.mov beside it.", or each rate's own source;
+// empty when each came from the movie's own description or the user's
+// --fps and --rate, which need no word.
+std::string SourcesNote(const Choice& choice) {
+    const auto named = [](const std::string& from) {
+        return from == kFpsSource || from == kRateSource ? std::string() : from;
+    };
+    const std::string frames = named(choice.FramesFrom);
+    const std::string sound = named(choice.SoundFrom);
+    if (!frames.empty() && frames == sound) {
+        return "the rates are taken from " + frames + ".";
+    }
+    if (!frames.empty() && !sound.empty()) {
+        return "the frame rate is taken from " + frames + ", the sound rate from " + sound + ".";
+    }
+    if (!frames.empty()) {
+        return "the frame rate is taken from " + frames + ".";
+    }
+    if (!sound.empty()) {
+        return "the sound rate is taken from " + sound + ".";
+    }
+    return {};
+}
+
+std::string ProblemText(const Choice& choice) {
+    if (!choice.Frames && !choice.Sound) {
+        return "no rates for the repair: its own description is lost or damaged, and no healthy "
+               "movie of the same frame size lies beside it; give --like GOOD.mov (a movie of "
+               "the same camera and mode) or --fps N and --rate HZ.";
+    }
+    const bool frames = !choice.Frames;
+    return std::string("no ") + (frames ? "frame" : "sound") +
+           " rate for the repair: neither its own description nor a healthy movie of the same "
+           "frame size beside it gives one; give " +
+           (frames ? "--fps N" : "--rate HZ") + " or --like GOOD.mov.";
+}
+
+} // namespace
+
+std::string FramesPerSecondText(const FrameRate& rate) {
+    if (rate.FrameDuration != 0 && rate.TimeScale % rate.FrameDuration == 0) {
+        return std::to_string(rate.TimeScale / rate.FrameDuration);
+    }
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "%.3f",
+        rate.FrameDuration == 0 ? 0.0 : static_cast<double>(rate.TimeScale) / rate.FrameDuration);
+    std::string shown = text;
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == '.') {
+        shown.pop_back();
+    }
+    return shown;
+}
+
+ChosenRates ChooseRepairRates(const MovieWalk& walk, const RateRequest& request,
+                              const std::vector<std::string>& neighbours,
+                              const SourceReader& read) {
+    ChosenRates chosen;
+    Choice choice;
+    if (request.Fps != 0) {
+        choice.Frames = FrameRate{request.Fps, 1};
+        choice.FramesFrom = kFpsSource;
+    }
+    if (request.SoundRate != 0) {
+        choice.Sound = request.SoundRate;
+        choice.SoundFrom = kRateSource;
+    }
+
+    if (!choice.Complete() && !request.Like.empty()) {
+        const std::string from = "--like " + request.Like;
+        const bool neededFrames = !choice.Frames;
+        const bool neededSound = !choice.Sound;
+        const std::optional<RateSource> like = read(request.Like);
+        const Offered offered = like ? RatesOf(like->Description) : Offered{};
+        choice.Take(offered, from);
+        const bool noFrames = neededFrames && !choice.Frames;
+        const bool noSound = neededSound && !choice.Sound;
+        if (!like) {
+            chosen.Notes.push_back(from +
+                                   " gives no rates: it cannot be opened or is no camera movie.");
+        } else if (noFrames && noSound) {
+            chosen.Notes.push_back(from + " gives no rates: " + offered.NoFrames + "; " +
+                                   offered.NoSound + ".");
+        } else if (noFrames) {
+            chosen.Notes.push_back(from + " gives no frame rate: " + offered.NoFrames + ".");
+        } else if (noSound) {
+            chosen.Notes.push_back(from + " gives no sound rate: " + offered.NoSound + ".");
+        }
+    }
+
+    // The movie's own description: a source of its own, and what the user's
+    // word is held against.
+    Offered own = RatesOf(walk.Description);
+    const std::uint64_t found = walk.Frames.size();
+    if (walk.Description.VideoSamples && *walk.Description.VideoSamples < found) {
+        chosen.Notes.push_back(
+            "its own description lists " + std::to_string(*walk.Description.VideoSamples) +
+            " frames, fewer than the " + std::to_string(found) + " found; its rates are not used.");
+        own = Offered{};
+    }
+    if (own.Frames && choice.Frames && *own.Frames != *choice.Frames) {
+        chosen.Notes.push_back(choice.FramesFrom + " gives " + FpsText(*choice.Frames) +
+                               " where its own description gives " + FpsText(*own.Frames) + "; " +
+                               FpsText(*choice.Frames) + " is used.");
+    }
+    if (own.Sound && choice.Sound && *own.Sound != *choice.Sound) {
+        chosen.Notes.push_back(choice.SoundFrom + " gives " + HzText(*choice.Sound) +
+                               " where its own description gives " + HzText(*own.Sound) + "; " +
+                               HzText(*choice.Sound) + " is used.");
+    }
+    choice.Take(own, "");
+
+    for (const std::string& neighbour : neighbours) {
+        if (choice.Complete() || !walk.Size) {
+            break;
+        }
+        if (IsRepaired(neighbour)) {
+            continue;
+        }
+        const std::optional<RateSource> source = read(neighbour);
+        if (source && source->Size == walk.Size) {
+            choice.Take(RatesOf(source->Description), NamePart(neighbour) + " beside it");
+        }
+    }
+
+    if (!choice.Complete()) {
+        chosen.Problem = ProblemText(choice);
+        return chosen;
+    }
+    if (std::string note = SourcesNote(choice); !note.empty()) {
+        chosen.Notes.push_back(std::move(note));
+    }
+    chosen.Rates = RepairRates{*choice.Frames, *choice.Sound};
+    return chosen;
+}
