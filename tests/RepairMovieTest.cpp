@@ -201,3 +201,195 @@ TEST(RepairMovie, ChunkOffsetsTakeSixtyFourBitsOnlyPastFourGibibytes) {
     EXPECT_EQ(Find(Bytes(atom.begin() + static_cast<std::ptrdiff_t>(co64) + 4, atom.end()), "stco"),
               atom.size() - co64 - 4); // one table per track
 }
+
+namespace {
+
+// The first atom of type in [begin, end) of bytes, 32-bit sizes only (all a
+// movie atom of ours holds): where its body begins and where it ends; {0, 0}
+// when there is none.
+std::pair<std::size_t, std::size_t> AtomIn(const Bytes& bytes, std::size_t begin, std::size_t end,
+                                           const std::string& type, int skip = 0) {
+    for (std::size_t at = begin; at + 8 <= end;) {
+        const auto size = static_cast<std::size_t>(BigEndianAt(bytes, at, 4));
+        if (size < 8 || at + size > end) {
+            break;
+        }
+        if (std::equal(type.begin(), type.end(),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 4)) &&
+            skip-- == 0) {
+            return {at + 8, at + size};
+        }
+        at += size;
+    }
+    return {0, 0};
+}
+
+// The atom at the end of a path from the whole of bytes: {"moov", "trak"}.
+std::pair<std::size_t, std::size_t>
+AtomAt(const Bytes& bytes, std::initializer_list<std::pair<std::string, int>> path) {
+    std::pair<std::size_t, std::size_t> at{0, bytes.size()};
+    for (const auto& [type, skip] : path) {
+        at = AtomIn(bytes, at.first, at.second, type, skip);
+    }
+    return at;
+}
+
+// The repaired movie that pieces stand for, from the damaged movie's bytes.
+Bytes Joined(const std::vector<RepairPiece>& pieces, const Bytes& movie) {
+    Bytes out;
+    for (const RepairPiece& piece : pieces) {
+        if (!piece.Made.empty()) {
+            out.insert(out.end(), piece.Made.begin(), piece.Made.end());
+        } else {
+            const auto from = movie.begin() + static_cast<std::ptrdiff_t>(piece.MovieOffset);
+            out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(piece.Size));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The durations a player reads agree with the counts and the rates, whatever
+// the source's time scale: the video in its own units, the movie and the
+// tracks in movie time (600 a second), not rounded to whole seconds; the
+// sound counts one sample a byte, not one a chunk.
+TEST(RepairMovie, TheIndexAgreesWithItsRatesAndCounts) {
+    const struct {
+        FrameRate frames;
+        std::uint32_t soundRate;
+    } cases[] = {{{15, 1}, 8000}, {{600, 40}, 11025}, {{30000, 1001}, 16000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames.TimeScale) + "/" +
+                     std::to_string(c.frames.FrameDuration));
+        MovieWalk walk;
+        walk.Area.Offset = 302;
+        walk.Area.Count = 2000;
+        walk.Size = FrameSize{64, 48};
+        for (std::int64_t i = 0; i < 7; ++i) {
+            walk.Frames.push_back({i * 200, i * 200 + 150});
+        }
+        walk.SoundChunks = {{150, 683}, {700, 1234}, {1400, 1933}}; // 533, 534, 533 bytes
+        const std::uint64_t samples = 1600;
+        const std::uint64_t frames = 7;
+
+        const Bytes moov = RepairedMoviePieces(walk, {c.frames, c.soundRate}).back().Made;
+
+        const auto mvhd = AtomAt(moov, {{"moov", 0}, {"mvhd", 0}});
+        const std::uint64_t videoTime = frames * c.frames.FrameDuration * 600 / c.frames.TimeScale;
+        const std::uint64_t soundTime = samples * 600 / c.soundRate;
+        EXPECT_EQ(BigEndianAt(moov, mvhd.first + 12, 4), 600u);
+        EXPECT_EQ(BigEndianAt(moov, mvhd.first + 16, 4), std::max(videoTime, soundTime));
+
+        const auto video = AtomAt(moov, {{"moov", 0}, {"trak", 0}});
+        const auto videoMedia = AtomIn(moov, video.first, video.second, "mdia");
+        const auto videoHeader = AtomIn(moov, videoMedia.first, videoMedia.second, "mdhd");
+        EXPECT_EQ(BigEndianAt(moov, AtomIn(moov, video.first, video.second, "tkhd").first + 20, 4),
+                  videoTime);
+        EXPECT_EQ(BigEndianAt(moov, videoHeader.first + 12, 4), c.frames.TimeScale);
+        EXPECT_EQ(BigEndianAt(moov, videoHeader.first + 16, 4), frames * c.frames.FrameDuration);
+        const auto videoTable =
+            AtomIn(moov, AtomIn(moov, videoMedia.first, videoMedia.second, "minf").first,
+                   AtomIn(moov, videoMedia.first, videoMedia.second, "minf").second, "stbl");
+        const auto stts = AtomIn(moov, videoTable.first, videoTable.second, "stts");
+        EXPECT_EQ(BigEndianAt(moov, stts.first + 4, 4), 1u);
+        EXPECT_EQ(BigEndianAt(moov, stts.first + 8, 4), frames);
+        EXPECT_EQ(BigEndianAt(moov, stts.first + 12, 4), c.frames.FrameDuration);
+
+        const auto sound = AtomAt(moov, {{"moov", 0}, {"trak", 1}});
+        const auto soundMedia = AtomIn(moov, sound.first, sound.second, "mdia");
+        const auto soundHeader = AtomIn(moov, soundMedia.first, soundMedia.second, "mdhd");
+        EXPECT_EQ(BigEndianAt(moov, AtomIn(moov, sound.first, sound.second, "tkhd").first + 20, 4),
+                  soundTime);
+        EXPECT_EQ(BigEndianAt(moov, soundHeader.first + 12, 4), c.soundRate);
+        EXPECT_EQ(BigEndianAt(moov, soundHeader.first + 16, 4), samples);
+        const auto soundInfo = AtomIn(moov, soundMedia.first, soundMedia.second, "minf");
+        const auto soundTable = AtomIn(moov, soundInfo.first, soundInfo.second, "stbl");
+        const auto stsz = AtomIn(moov, soundTable.first, soundTable.second, "stsz");
+        EXPECT_EQ(BigEndianAt(moov, stsz.first + 4, 4), 1u);
+        EXPECT_EQ(BigEndianAt(moov, stsz.first + 8, 4), samples);
+    }
+}
+
+// An old index in front of the media data is passed over by players only
+// when its type is "free", also behind an atom with a 64-bit size; a media
+// data atom of 16 bytes becomes one of 8 when what is kept fits 32 bits, and
+// the new index points at the frames where they now lie.
+TEST(RepairMovie, MakesTheOldIndexFreeBehindAWideAtomAndNarrowsAWideMediaHeader) {
+    const TempFolder folder;
+    const Bytes frame = Picture(0x01);
+    const Bytes sound = Sound(9, 0x80);
+    MovieBuilder movie;
+    movie.v = 200;      // media data at 302: room for two atoms after the preview
+    movie.atomSize = 1; // a 64-bit size follows the type
+    const std::uint64_t kept = 2 * frame.size() + sound.size();
+    movie.payload = Concat({{0, 0, 0, 0, 0, 0, 0, 0}, frame, sound, frame});
+    for (int i = 0; i < 8; ++i) {
+        movie.payload[static_cast<std::size_t>(i)] =
+            static_cast<unsigned char>((16 + kept) >> (8 * (7 - i)));
+    }
+    Bytes original = movie.Build();
+    // At 20, an atom of 230 bytes with a 64-bit size, over the fixed blocks;
+    // at 250, an old index of 52 bytes up to the media data at 302.
+    const Bytes wide = {0, 0, 0, 1, 's', 'k', 'i', 'p', 0, 0, 0, 0, 0, 0, 0, 230};
+    const Bytes index = {0, 0, 0, 52, 'm', 'o', 'o', 'v'};
+    std::copy(wide.begin(), wide.end(), original.begin() + 20);
+    std::copy(index.begin(), index.end(), original.begin() + 250);
+    WriteFile(folder / "m.mov", original);
+
+    std::optional<OpenedMovie> opened;
+    MovieWalk walk;
+    ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
+    EXPECT_EQ(walk.OldIndexes, std::vector<std::uint64_t>{250});
+    const Bytes file = Joined(RepairedMoviePieces(walk, kRates), original);
+
+    Bytes expected(original.begin(), original.begin() + 302);
+    std::copy_n("free", 4, expected.begin() + 254);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin()));
+    EXPECT_EQ(BigEndianAt(file, 302, 4), 8 + kept);
+    EXPECT_EQ(std::string(file.begin() + 306, file.begin() + 310), "mdat");
+    EXPECT_TRUE(std::equal(original.begin() + 318,
+                           original.begin() + 318 + static_cast<std::ptrdiff_t>(kept),
+                           file.begin() + 310));
+    const auto stco = AtomAt(file, {{"moov", 0}, {"trak", 0}});
+    const std::size_t offsets = std::search(file.begin() + static_cast<std::ptrdiff_t>(stco.first),
+                                            file.end(), std::begin("stco"), std::end("stco") - 1) -
+                                file.begin();
+    EXPECT_EQ(BigEndianAt(file, offsets + 8, 4), 2u);
+    EXPECT_EQ(BigEndianAt(file, offsets + 12, 4), 310u);
+    EXPECT_EQ(BigEndianAt(file, offsets + 16, 4), 310u + frame.size() + sound.size());
+}
+
+// Past 4 GiB the media data atom takes a 64-bit size, and its size still
+// leads exactly to the new index, whose own size leads to the end.
+TEST(RepairMovie, AMediaDataAtomPastFourGibibytesLeadsToTheIndex) {
+    MovieWalk walk;
+    walk.Area.Offset = 310;
+    walk.Area.HeaderSize = 8;
+    const std::int64_t big = std::int64_t{5} << 30;
+    walk.Area.Count = big;
+    walk.Size = FrameSize{64, 48};
+    walk.Frames = {{0, 1000}, {big - 2000, big - 1000}};
+    walk.SoundChunks = {{1000, big - 2000}, {big - 1000, big - 10}};
+
+    const std::vector<RepairPiece> pieces = RepairedMoviePieces(walk, kRates);
+
+    // The pieces as the file holds them: where each begins.
+    std::vector<std::uint64_t> starts;
+    std::uint64_t size = 0;
+    for (const RepairPiece& piece : pieces) {
+        starts.push_back(size);
+        size += piece.Size;
+    }
+    ASSERT_GE(pieces.size(), 3u);
+    const RepairPiece& header = pieces[pieces.size() - 3];
+    ASSERT_EQ(header.Made.size(), 16u);
+    EXPECT_EQ(BigEndianAt(header.Made, 0, 4), 1u);
+    EXPECT_EQ(std::string(header.Made.begin() + 4, header.Made.end() - 8), "mdat");
+    const std::uint64_t headerAt = starts[pieces.size() - 3];
+    EXPECT_EQ(headerAt, 302u);
+    const std::uint64_t indexAt = headerAt + BigEndianAt(header.Made, 8, 8);
+    EXPECT_EQ(indexAt, starts.back());
+    EXPECT_EQ(indexAt + BigEndianAt(pieces.back().Made, 0, 4), size);
+    EXPECT_EQ(pieces[pieces.size() - 2].Size, static_cast<std::uint64_t>(big - 10));
+}
