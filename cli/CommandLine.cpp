@@ -9,9 +9,9 @@
 
 #define KORVEX_CLI_SYNOPSIS                                                                        \
     "usage: korvex-cli [-p|--pictures] [-s|--sound] [-w|--wav] [--rate HZ]\n"                      \
-    "                  [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"                              \
+    "                  [-r|--recursive] [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"             \
     "       korvex-cli --repair [--like GOOD.mov] [--fps N] [--rate HZ]\n"                         \
-    "                  [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"                              \
+    "                  [-r|--recursive] [-o DIR|--output DIR] [-q|--quiet] MOVIE...\n"             \
     "       korvex-cli -h|--help\n"                                                                \
     "       korvex-cli --version\n"
 
@@ -27,7 +27,11 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "when that is taken); no existing file is ever touched.\n"
     "\n"
     "A MOVIE that is a folder stands for every file in it whose name ends in\n"
-    ".mov, in any case, in name order; its subfolders are not entered. On\n"
+    ".mov, in any case, in name order; with -r also for those in all its\n"
+    "subfolders, depth first in name order (links to folders, folders whose\n"
+    "names begin with a dot and, on Windows, hidden and system folders are not\n"
+    "entered; a subfolder that cannot be read is reported). With -r and -o DIR\n"
+    "the outputs of card/DCIM/100OLYMP/clip.mov go into DIR/DCIM/100OLYMP/. On\n"
     "Windows, * and ? in the last part of a MOVIE are expanded as Windows tools\n"
     "do (files only, in name order), unless a file has that very name.\n"
     "\n"
@@ -41,6 +45,7 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "      --like GOOD.mov  with --repair: take the rates of this healthy movie,\n"
     "                    before the movie's own description\n"
     "      --fps N       with --repair: N frames a second, 1 to 1000\n"
+    "  -r, --recursive   a folder stands for the movies in its subfolders too\n"
     "  -o, --output DIR  write into DIR, which must exist, for every movie\n"
     "  -q, --quiet       no progress line on a terminal\n"
     "  -h, --help        show this help (on Windows /? too)\n"
@@ -51,7 +56,8 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "without -w; standard error says why, and --rate HZ makes it a WAV file.\n"
     "\n"
     "On a terminal, a line on standard error follows the movie being taken\n"
-    "apart: which of how many, its name, the percent and the frames found.\n"
+    "apart: which of how many, its name, the percent and the frames found, and\n"
+    "in a batch the batch's percent and the time left.\n"
     "After each movie, one line on standard output, its fields split by tabs:\n"
     "  clip.mov <TAB> 12 pictures <TAB> clip.raw <TAB> 48000 bytes\n"
     "  clip.mov <TAB> 12 pictures <TAB> no sound asked\n"
@@ -157,6 +163,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     app.add_flag("-p,--pictures", pictures)->each(noValue);
     app.add_flag("-s,--sound", sound)->each(noValue);
     app.add_flag("-q,--quiet", line.Quiet)->each(noValue);
+    app.add_flag("-r,--recursive", line.Recursive)->each(noValue);
     app.add_flag("-w,--wav", line.Wav)->each(noValue);
     // No description: CLI11 would add the range to "HZ" in its messages.
     CLI::Option* rate = app.add_option("--rate", line.Rate)

@@ -16,6 +16,7 @@ struct CommandLine {
     ExtractionOptions Options; // both tasks when neither -p nor -s was given
     std::string OutputFolder;  // -o DIR; empty: beside each movie
     bool Quiet = false;
+    bool Recursive = false; // -r: a folder stands for the movies in its subfolders too
     bool Wav = false;       // -w, or --rate: the sound as a WAV file
     std::uint32_t Rate = 0; // --rate HZ, 1 to kMostWavRate (kMostMovieSoundRate
                             // with --repair); 0: the movie's own

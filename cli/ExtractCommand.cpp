@@ -30,10 +30,10 @@ MovieResult ExtractOne(const MovieTask& task) {
     ProgressLine& progress = task.Progress;
     const std::string displayName = NamePart(moviePath);
     JobSettings settings;
-    settings.OutputFolder = OutputFolderFor(moviePath, line);
     settings.Stop = &task.Interrupted;
-    progress.Begin(displayName, task.Number, task.Count);
+    progress.Begin(displayName, task.Number, task.Count, task.Bytes);
     return GuardedMovie(moviePath, progress, [&] {
+        settings.OutputFolder = OutputFolderFor(task);
         const MovieDescription description = DescriptionOf(moviePath);
         WavRate wav;
         if (line.Wav && line.Options.GetSound == 1) {

@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "framework/FailureMessage.h"
 #include "framework/FileException.h"
+#include "framework/FileSystem.h"
 #include "framework/PathParts.h"
 
 void Report(const std::string& where, const std::string& message) {
@@ -35,6 +36,14 @@ void SummaryOutput::Write(const std::string& text) {
     }
 }
 
-std::string OutputFolderFor(const std::string& moviePath, const CommandLine& line) {
-    return line.OutputFolder.empty() ? FolderPart(moviePath) : line.OutputFolder;
+std::string OutputFolderFor(const MovieTask& task) {
+    if (task.Line.OutputFolder.empty()) {
+        return FolderPart(task.MoviePath);
+    }
+    std::string folder = task.Line.OutputFolder;
+    for (const std::string& subfolder : task.Subfolders) {
+        folder = JoinPath(folder, subfolder);
+        MakeFolder(folder);
+    }
+    return folder;
 }

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 // What became of one movie's work in korvex-cli.
 enum class MovieResult { Done, Failed, Interrupted };
@@ -32,11 +34,6 @@ class SummaryOutput {
     bool m_failed = false;
 };
 
-// Where a movie's outputs go: beside it unless -o says otherwise. Its folder
-// part is empty for a bare name (the current folder) and "C:" for
-// "C:clip.mov".
-std::string OutputFolderFor(const std::string& moviePath, const CommandLine& line);
-
 // Runs one movie's work at the boundary: a failure (the framework's
 // exceptions, exhausted memory) clears the progress line, is reported against
 // the movie in CurrentFailureMessage's words, and the movie has Failed.
@@ -58,10 +55,21 @@ MovieResult GuardedMovie(const std::string& moviePath, ProgressLine& progress, W
 // The work on the number-th of count movies, for one command.
 struct MovieTask {
     const std::string& MoviePath;
+    // Below the folder argument it was found in (-r): where its outputs go
+    // below -o's folder.
+    const std::vector<std::string>& Subfolders;
     std::size_t Number;
     std::size_t Count;
+    std::uint64_t Bytes; // its size, for the batch's progress; 0 when unknown
     const CommandLine& Line;
     const std::atomic<bool>& Interrupted;
     ProgressLine& Progress;
     SummaryOutput& Output;
 };
+
+// Where a task's outputs go: beside the movie unless -o says otherwise (the
+// movie's folder part is empty for a bare name, the current folder, and "C:"
+// for "C:clip.mov"); with -o, in the folder's subfolders that the movie lay
+// in below its argument, made as needed. Throws CFileException when such a
+// subfolder cannot be made.
+std::string OutputFolderFor(const MovieTask& task);

@@ -3,9 +3,14 @@
 #include "cli/Console.h"
 #include "engine/CountText.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
+
+// The pace of the first second says too little of the batch's.
+constexpr std::chrono::seconds kFirstEstimate{1};
 
 bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -49,7 +54,18 @@ ProgressLine::ProgressLine(std::FILE* stream, bool visible, int columns, Clock c
     }
 }
 
-void ProgressLine::Begin(const std::string& displayName, std::size_t number, std::size_t count) {
+void ProgressLine::BeginBatch(std::uint64_t totalBytes) {
+    m_batchBytes = totalBytes;
+    m_doneBytes = 0;
+    m_movieBytes = 0;
+    m_batchStart = m_clock();
+}
+
+void ProgressLine::Begin(const std::string& displayName, std::size_t number, std::size_t count,
+                         std::uint64_t movieBytes) {
+    m_doneBytes += m_movieBytes;
+    m_movieBytes = movieBytes;
+    m_inBatch = count > 1;
     m_displayName = displayName;
     m_position = count > 1 ? "[" + std::to_string(number) + "/" + std::to_string(count) + "] "
                            : std::string();
@@ -81,12 +97,37 @@ void ProgressLine::Show(int percent) {
         return;
     }
     const long long frames = FramesWalked();
-    const std::string tail =
-        "  " + std::to_string(percent) + "%  " + CountText(frames, "frame", "frames");
+    const std::string tail = "  " + std::to_string(percent) + "%  " +
+                             CountText(frames, "frame", "frames") + BatchText(percent);
     const std::size_t width = m_columns > 1 ? static_cast<std::size_t>(m_columns - 1) : 1;
     const std::size_t fixed = m_position.size() + tail.size();
     const std::size_t nameColumns = width > fixed ? width - fixed : 0;
     Draw(KeepTail(m_position + KeepTail(m_displayName, nameColumns) + tail, width));
+}
+
+std::string ProgressLine::BatchText(int percent) const {
+    if (!m_inBatch || m_batchBytes == 0) {
+        return {};
+    }
+    const std::uint64_t done = std::min(
+        m_batchBytes, m_doneBytes + m_movieBytes / 100 * static_cast<std::uint64_t>(percent) +
+                          m_movieBytes % 100 * static_cast<std::uint64_t>(percent) / 100);
+    std::string text = "  all " + std::to_string(done * 100 / m_batchBytes) + "%";
+    const auto elapsed = m_clock() - m_batchStart;
+    if (elapsed < kFirstEstimate || done == 0) {
+        return text;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(elapsed).count();
+    const auto left = static_cast<long long>(
+        seconds * static_cast<double>(m_batchBytes - done) / static_cast<double>(done) + 0.5);
+    char clock[32];
+    if (left >= 3600) {
+        std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", left / 3600, left / 60 % 60,
+                      left % 60);
+    } else {
+        std::snprintf(clock, sizeof clock, "%lld:%02lld", left / 60, left % 60);
+    }
+    return text + ", " + clock + " left";
 }
 
 void ProgressLine::Clear() {

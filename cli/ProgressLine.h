@@ -3,14 +3,17 @@
 #include "engine/JobReporter.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 // The job's reporter for the command line: one line on a terminal, redrawn in
 // place with, in a batch of several movies, which movie of how many, then the
-// movie's display name, the percent and the frames found so far:
-//   [2/5] clip.mov  45%  12 frames
+// movie's display name, the percent and the frames found so far, and, in a
+// batch whose size is known, the batch's percent by bytes and, from a second
+// into the batch on, the time left at the pace so far:
+//   [2/5] clip.mov  45%  12 frames  all 31%, 2:10 left
 // It is drawn at a movie's first pass and by Complete, and in between at
 // most once every kRedrawInterval: a redraw a frame costs a terminal (and a
 // connection to it) more than the frame itself. It counts the passes whether
@@ -25,8 +28,14 @@ class ProgressLine : public JobReporter {
     // the pace of redraws (the steady clock when empty).
     ProgressLine(std::FILE* stream, bool visible, int columns, Clock clock = {});
 
-    // Starts the count for the next movie, the number-th (from 1) of count.
-    void Begin(const std::string& displayName, std::size_t number = 1, std::size_t count = 1);
+    // Starts a batch of movies of totalBytes bytes in all: the batch's clock
+    // starts now.
+    void BeginBatch(std::uint64_t totalBytes);
+
+    // Starts the count for the next movie, the number-th (from 1) of count,
+    // of movieBytes bytes; the movie before it counts as done.
+    void Begin(const std::string& displayName, std::size_t number = 1, std::size_t count = 1,
+               std::uint64_t movieBytes = 0);
 
     void ReportPass(int percent, const std::string& statusText) override;
 
@@ -42,6 +51,8 @@ class ProgressLine : public JobReporter {
     // payload).
     long long FramesWalked() const { return m_passes > 0 ? m_passes - 1 : 0; }
     void Show(int percent);
+    // "  all 31%, 2:10 left" in a batch whose size is known, else empty.
+    std::string BatchText(int percent) const;
     void Draw(const std::string& text);
 
     std::FILE* m_stream;
@@ -53,4 +64,9 @@ class ProgressLine : public JobReporter {
     long long m_passes = 0;
     std::size_t m_shownColumns = 0; // of the line now on screen
     std::chrono::steady_clock::time_point m_lastDraw{};
+    std::chrono::steady_clock::time_point m_batchStart{};
+    std::uint64_t m_batchBytes = 0;
+    std::uint64_t m_doneBytes = 0; // of the movies before this one
+    std::uint64_t m_movieBytes = 0;
+    bool m_inBatch = false;
 };

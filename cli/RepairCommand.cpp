@@ -1,11 +1,11 @@
 #include "cli/RepairCommand.h"
 
-#include "cli/MovieArguments.h"
 #include "cli/MovieSummary.h"
 #include "engine/ChooseRepairRates.h"
 #include "engine/ExtractFromMovie.h"
 #include "engine/OpenCameraMovie.h"
 #include "engine/RepairMovie.h"
+#include "framework/FolderMovies.h"
 #include "framework/PathParts.h"
 
 #include <algorithm>
@@ -41,7 +41,9 @@ std::vector<std::string> NeighboursNearestFirst(const std::string& moviePath) {
     const std::string name = NamePart(moviePath);
     std::vector<std::string> movies;
     try {
-        movies = ExpandMovieArgument(folder.empty() ? "." : folder).Movies;
+        for (FolderMovie& movie : FindFolderMovies(folder.empty() ? "." : folder, false).Movies) {
+            movies.push_back(std::move(movie.Path));
+        }
     } catch (const CException&) {
         return {};
     }
@@ -70,7 +72,7 @@ MovieResult RepairOne(const MovieTask& task) {
     const CommandLine& line = task.Line;
     ProgressLine& progress = task.Progress;
     const std::string displayName = NamePart(moviePath);
-    progress.Begin(displayName, task.Number, task.Count);
+    progress.Begin(displayName, task.Number, task.Count, task.Bytes);
     return GuardedMovie(moviePath, progress, [&] {
         std::optional<OpenedMovie> movie = OpenCameraMovie(moviePath);
         if (!movie) {
@@ -112,9 +114,8 @@ MovieResult RepairOne(const MovieTask& task) {
         }
         RepairedMovie repaired;
         CFileException error;
-        switch (WriteRepairedMovie(*movie, displayName, walk, *chosen.Rates,
-                                   OutputFolderFor(moviePath, line), &task.Interrupted, &repaired,
-                                   &error)) {
+        switch (WriteRepairedMovie(*movie, displayName, walk, *chosen.Rates, OutputFolderFor(task),
+                                   &task.Interrupted, &repaired, &error)) {
         case RepairOutcome::NotCreated:
             Report(moviePath, "the repaired movie could not be created: " +
                                   std::string(error.GetErrorMessage()));

@@ -6,7 +6,6 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ExtractCommand.h"
-#include "cli/FileSystem.h"
 #include "cli/Interrupt.h"
 #include "cli/MovieArguments.h"
 #include "cli/MovieRun.h"
@@ -14,8 +13,11 @@
 #include "cli/RepairCommand.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
+#include "framework/FileSystem.h"
+#include "framework/FolderMovies.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -68,10 +70,14 @@ int Run(int argc, char** argv) {
     // which movie of how many it is on; an argument that stands for no movie
     // is reported here and the others are still done.
     int status = kAllDone;
-    std::vector<std::string> movies;
+    std::vector<FolderMovie> movies;
     for (const std::string& argument : line.Movies) {
         try {
-            MovieArgument expanded = ExpandMovieArgument(argument);
+            MovieArgument expanded = ExpandMovieArgument(argument, line.Recursive);
+            for (const UnreadFolder& unread : expanded.Unread) {
+                Report(unread.Path, "skipped: " + unread.Reason);
+                status = kSomeFailed;
+            }
             if (!expanded.Problem.empty()) {
                 Report(argument, expanded.Problem);
                 status = kSomeFailed;
@@ -83,16 +89,27 @@ int Run(int argc, char** argv) {
         }
     }
 
-    ProgressLine progress(stderr, !line.Quiet && IsTerminal(stderr), TerminalColumns(stderr));
+    const bool visible = !line.Quiet && IsTerminal(stderr);
+    ProgressLine progress(stderr, visible, TerminalColumns(stderr));
+    // The batch's progress goes by bytes: a movie's size stands for its share
+    // of the time.
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (const FolderMovie& movie : movies) {
+        sizes.push_back(visible ? FileSizeOf(movie.Path).value_or(0) : 0);
+        total += sizes.back();
+    }
+    progress.BeginBatch(total);
     SummaryOutput output;
     for (std::size_t i = 0; i < movies.size(); ++i) {
         if (interrupted.load()) {
             // Between two movies: no line to mark, so the next one is named.
-            WriteText(stderr, "korvex-cli: interrupted before " + movies[i] + "\n");
+            WriteText(stderr, "korvex-cli: interrupted before " + movies[i].Path + "\n");
             return kInterrupted;
         }
         const auto one = line.Repair ? RepairOne : ExtractOne;
-        switch (one({movies[i], i + 1, movies.size(), line, interrupted, progress, output})) {
+        switch (one({movies[i].Path, movies[i].Subfolders, i + 1, movies.size(), sizes[i], line,
+                     interrupted, progress, output})) {
         case MovieResult::Done:
             break;
         case MovieResult::Failed:

@@ -184,6 +184,41 @@ TEST_F(KorvexCli, OutputsGoBesideEachMovieOrIntoTheOutputFolder) {
     EXPECT_EQ(FilesIn(m_folder / "a").size(), 3u); // nothing more beside the movies
 }
 
+// With -r a folder stands for its whole tree; with -o as well, each movie's
+// outputs go into the subfolders it lay in, so that movies of one name never
+// mix, and a subfolder that cannot be made fails its movie only.
+TEST_F(KorvexCli, RecursiveKeepsEachFoldersOutputsApart) {
+    const TestMovie one = SmallMovie(1);
+    const TestMovie two = SmallMovie(2);
+    WriteMovie("card/DCIM/100OLYMP/P1010001.MOV", one);
+    WriteMovie("card/DCIM/101OLYMP/P1010001.MOV", two);
+    WriteMovie("card/DCIM/102OLYMP/P1010001.MOV", one);
+    std::filesystem::create_directories(m_folder / "out/DCIM");
+    WriteFile(m_folder / "out/DCIM/102OLYMP", {'x'}); // where a folder must go
+
+    const ProgramResult flat = Cli({"-o", "out", "card"});
+    EXPECT_EQ(flat.ExitCode, 1);
+    EXPECT_EQ(flat.Err, "card: no .mov file in this folder, but 3 in its subfolders; -r takes "
+                        "them\n");
+
+    const ProgramResult run = Cli({"-r", "-o", "out", "card"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "card/DCIM/102OLYMP/P1010001.MOV: out/DCIM/102OLYMP contains an invalid "
+                       "path.\n");
+    EXPECT_EQ(run.Out.substr(0, run.Out.find('\t')), "P1010001.MOV");
+    EXPECT_EQ(FilesIn(m_folder / "out/DCIM/100OLYMP"),
+              (std::set<std::string>{"P1010001.jpg", "P1010001.raw"}));
+    EXPECT_EQ(FilesIn(m_folder / "out/DCIM/101OLYMP"),
+              (std::set<std::string>{"P1010001.jpg", "P1010001_1.jpg", "P1010001.raw"}));
+    ExpectPictures(m_folder / "out/DCIM/101OLYMP", "P1010001", two);
+    EXPECT_EQ(ReadFile(m_folder / "out/DCIM/102OLYMP"), Bytes{'x'});
+
+    // Without -o the outputs stay beside each movie.
+    ASSERT_EQ(Cli({"--recursive", "-p", "card"}).ExitCode, 0);
+    EXPECT_EQ(FilesIn(m_folder / "card/DCIM/102OLYMP"),
+              (std::set<std::string>{"P1010001.MOV", "P1010001.jpg"}));
+}
+
 TEST_F(KorvexCli, GoesOnAfterARefusedOrMissingMovie) {
     const TestMovie movie = SmallMovie(1);
     WriteMovie("a.mov", movie);

@@ -28,6 +28,14 @@ const std::string kSeparator = "/";
 
 using Paths = std::vector<std::string>;
 
+Paths PathsOf(const MovieArgument& argument) {
+    Paths paths;
+    for (const FolderMovie& movie : argument.Movies) {
+        paths.push_back(movie.Path);
+    }
+    return paths;
+}
+
 // A folder as a card holds it: movies in every case of ".mov", files that
 // are no movies, and a subfolder whose name ends in ".mov" with a movie in it.
 class CardFolder : public testing::Test {
@@ -51,31 +59,43 @@ TEST_F(CardFolder, AFolderStandsForItsMoviesInNameOrder) {
     const Paths expected = {In("_x.mov"), In("A.MOV"), In("b.mov"), In("c.Mov")};
 
     const MovieArgument plain = ExpandMovieArgument(Card());
-    EXPECT_EQ(plain.Movies, expected);
+    EXPECT_EQ(PathsOf(plain), expected);
     EXPECT_EQ(plain.Problem, "");
 
     // A separator at the end is not doubled.
     const MovieArgument withSeparator = ExpandMovieArgument(Card() + kSeparator);
-    EXPECT_EQ(withSeparator.Movies, expected);
+    EXPECT_EQ(PathsOf(withSeparator), expected);
 }
 
 TEST_F(CardFolder, AFolderWithoutAMovieIsAProblem) {
     const MovieArgument sub = ExpandMovieArgument(In("sub.mov")); // holds inner.mov
-    EXPECT_EQ(sub.Movies, Paths{In("sub.mov") + kSeparator + "inner.mov"});
+    EXPECT_EQ(PathsOf(sub), Paths{In("sub.mov") + kSeparator + "inner.mov"});
 
     fs::remove(m_card.Path() / "sub.mov" / "inner.mov");
     WriteFile(m_card / "sub.mov/clip.mov.txt", {1});
     fs::create_directory(m_card.Path() / "sub.mov" / "deeper.mov");
     const MovieArgument empty = ExpandMovieArgument(In("sub.mov"));
-    EXPECT_EQ(empty.Movies, Paths{});
+    EXPECT_EQ(PathsOf(empty), Paths{});
     EXPECT_EQ(empty.Problem, "no .mov file in this folder");
+    EXPECT_EQ(ExpandMovieArgument(In("sub.mov"), true).Problem,
+              "no .mov file in this folder or its subfolders");
+
+    // Movies only below: the problem says how many, and -r takes them.
+    WriteFile(m_card / "sub.mov/deeper.mov/a.mov", {1});
+    WriteFile(m_card / "sub.mov/deeper.mov/b.mov", {1});
+    EXPECT_EQ(ExpandMovieArgument(In("sub.mov")).Problem,
+              "no .mov file in this folder, but 2 in its subfolders; -r takes them");
+    const MovieArgument below = ExpandMovieArgument(In("sub.mov"), true);
+    EXPECT_EQ(below.Problem, "");
+    ASSERT_EQ(below.Movies.size(), 2u);
+    EXPECT_EQ(below.Movies[0].Subfolders, Paths{"deeper.mov"});
 }
 
 TEST_F(CardFolder, FilesAndMissingNamesStandForThemselves) {
     for (const std::string& argument :
          {In("notes.txt"), In("A.MOV"), In("gone.mov"), In("no/such/folder.mov")}) {
         const MovieArgument expanded = ExpandMovieArgument(argument);
-        EXPECT_EQ(expanded.Movies, Paths{argument});
+        EXPECT_EQ(PathsOf(expanded), Paths{argument});
         EXPECT_EQ(expanded.Problem, "");
     }
 }
@@ -99,27 +119,27 @@ TEST_F(CardFolder, WildcardsMatchFilesInNameOrder) {
             expected.push_back(In(name));
         }
         const MovieArgument expanded = ExpandMovieArgument(In(c.pattern));
-        EXPECT_EQ(expanded.Movies, expected);
+        EXPECT_EQ(PathsOf(expanded), expected);
         EXPECT_EQ(expanded.Problem, "");
     }
 
     for (const std::string& pattern : {In("none*.mov"), In("sub*"), In("nowhere\\*.mov")}) {
         SCOPED_TRACE(pattern);
         const MovieArgument expanded = ExpandMovieArgument(pattern);
-        EXPECT_EQ(expanded.Movies, Paths{});
+        EXPECT_EQ(PathsOf(expanded), Paths{});
         EXPECT_EQ(expanded.Problem, "no file matches this pattern");
     }
 
     // Wildcards before the last part are no pattern: the name stays as it is.
     const MovieArgument inFolderPart = ExpandMovieArgument(In("s*\\inner.mov"));
-    EXPECT_EQ(inFolderPart.Movies, Paths{In("s*\\inner.mov")});
+    EXPECT_EQ(PathsOf(inFolderPart), Paths{In("s*\\inner.mov")});
 }
 
 #else
 
 TEST_F(CardFolder, WildcardsAreTheShellsAffair) {
     const MovieArgument expanded = ExpandMovieArgument(In("*.mov"));
-    EXPECT_EQ(expanded.Movies, Paths{In("*.mov")});
+    EXPECT_EQ(PathsOf(expanded), Paths{In("*.mov")});
     EXPECT_EQ(expanded.Problem, "");
 }
 

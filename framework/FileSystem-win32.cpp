@@ -1,10 +1,12 @@
-#include "cli/FileSystem.h"
+#include "framework/FileSystem.h"
 
 #include "framework/FileErrorCause.h"
 #include "framework/PathParts.h"
 #include "framework/WideText.h"
 
 #include <windows.h>
+
+#include <utility>
 
 namespace {
 
@@ -75,4 +77,58 @@ std::optional<std::vector<std::string>> FilesMatching(const std::string& argumen
         name = JoinPath(folder, name);
     }
     return paths;
+}
+
+std::vector<FolderEntry> FolderEntries(const std::string& folder) {
+    const std::string pattern = JoinPath(folder, "*");
+    WIN32_FIND_DATAW found{};
+    Search search{FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0)};
+    std::vector<FolderEntry> entries;
+    if (search.Handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) {
+            return entries; // a drive's root can be empty
+        }
+        throw CFileException(FileErrorCause(code, folder), folder);
+    }
+    do {
+        FolderEntry entry;
+        entry.Name = Narrow(found.cFileName);
+        if (entry.Name == "." || entry.Name == "..") {
+            continue;
+        }
+        const DWORD attributes = found.dwFileAttributes;
+        entry.Kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                     : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? PathKind::Other
+                                                                  : PathKind::File;
+        entry.IsLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.IsHiddenOrSystem =
+            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(search.Handle, &found));
+    if (const DWORD code = GetLastError(); code != ERROR_NO_MORE_FILES) {
+        throw CFileException(FileErrorCause(code, folder), folder);
+    }
+    return entries;
+}
+
+void MakeFolder(const std::string& path) {
+    if (CreateDirectoryW(Widen(path).c_str(), nullptr)) {
+        return;
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && KindOfPath(path) == PathKind::Folder) {
+        return;
+    }
+    throw CFileException(FileErrorCause(code, path), path);
+}
+
+std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }

@@ -1,0 +1,82 @@
+#include "framework/FolderMovies.h"
+
+#include "framework/FileException.h"
+#include "framework/FileSystem.h"
+#include "framework/PathParts.h"
+
+#include <algorithm>
+
+namespace {
+
+unsigned char Folded(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+bool Enters(const FolderEntry& entry) {
+    return entry.Kind == PathKind::Folder && !entry.IsLink && !entry.IsHiddenOrSystem &&
+           entry.Name.front() != '.';
+}
+
+// Adds the movies of folder (whose entries are given) to found, depth first
+// when recursive.
+void Walk(const std::string& folder, std::vector<FolderEntry> entries,
+          std::vector<std::string>& subfolders, bool recursive, MoviesOfFolder& found) {
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return MovieNameOrder(a.Name, b.Name);
+    });
+    for (const FolderEntry& entry : entries) {
+        const std::string path = JoinPath(folder, entry.Name);
+        if (entry.Kind == PathKind::File && IsMovieName(entry.Name)) {
+            found.Movies.push_back({path, subfolders});
+            continue;
+        }
+        if (!recursive || !Enters(entry)) {
+            continue;
+        }
+        std::vector<FolderEntry> inner;
+        try {
+            inner = FolderEntries(path);
+        } catch (const CFileException& failure) {
+            found.Unread.push_back({path, failure.GetErrorMessage()});
+            continue;
+        }
+        subfolders.push_back(entry.Name);
+        Walk(path, std::move(inner), subfolders, recursive, found);
+        subfolders.pop_back();
+    }
+}
+
+} // namespace
+
+bool MovieNameOrder(const std::string& a, const std::string& b) {
+    const auto foldedLess = [](char x, char y) { return Folded(x) < Folded(y); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), foldedLess)) {
+        return true;
+    }
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), foldedLess)) {
+        return false;
+    }
+    return a < b; // bytes taken as unsigned
+}
+
+bool IsMovieName(const std::string& name) {
+    static const std::string kMov = ".mov";
+    return name.size() >= kMov.size() &&
+           std::equal(kMov.begin(), kMov.end(),
+                      name.end() - static_cast<std::ptrdiff_t>(kMov.size()),
+                      [](char a, char b) { return Folded(a) == Folded(b); });
+}
+
+MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive) {
+    MoviesOfFolder found;
+    std::vector<std::string> subfolders;
+    std::vector<FolderEntry> entries = FolderEntries(folder);
+    Walk(folder, entries, subfolders, recursive, found);
+    if (!recursive && found.Movies.empty()) {
+        MoviesOfFolder below;
+        Walk(folder, std::move(entries), subfolders, true, below);
+        found.MoviesBelow = below.Movies.size();
+    }
+    return found;
+}

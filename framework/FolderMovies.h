@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A movie a folder stands for, and where it lies below that folder.
+struct FolderMovie {
+    std::string Path; // the folder as written, joined with the subfolders and the name
+    // The subfolders from the folder down to the movie's, in order: empty for
+    // a movie directly in it; {"DCIM", "100OLYMP"} for
+    // card/DCIM/100OLYMP/P1010001.MOV given "card".
+    std::vector<std::string> Subfolders;
+};
+
+// A subfolder that could not be read, and why.
+struct UnreadFolder {
+    std::string Path;
+    std::string Reason; // the failure's message, which names the folder
+};
+
+// What a folder stands for.
+struct MoviesOfFolder {
+    std::vector<FolderMovie> Movies;
+    std::vector<UnreadFolder> Unread; // subfolders skipped, the walk went on
+    // Without recursion: the movies that lie in the subfolders, counted only
+    // when the folder holds none itself (for a hint that recursion takes them).
+    std::size_t MoviesBelow = 0;
+};
+
+// Name order: letters compared without regard to case (A to Z only), then,
+// for names equal that way, byte by byte; so "b.mov" comes after "A.MOV".
+bool MovieNameOrder(const std::string& a, const std::string& b);
+
+// Whether a file of this name is taken for a movie: its name ends in ".mov"
+// in any case.
+bool IsMovieName(const std::string& name);
+
+// The movies in folder: every regular file directly in it whose name is a
+// movie's, in name order; with recursive, also those in all its subfolders,
+// depth first, the files and subfolders of each folder in name order
+// together. A walk never follows a link to a folder (no loops) and never
+// enters a folder whose name begins with a dot, nor one that Windows marks
+// hidden or the system's ("System Volume Information", "$RECYCLE.BIN"). A
+// subfolder that cannot be read is told in Unread and the rest goes on.
+// Throws CFileException naming folder when folder itself cannot be read.
+MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive);
