@@ -40,23 +40,9 @@ void Report(const std::string& where, const std::string& message) {
     WriteText(stderr, where + ": " + message + "\n");
 }
 
-// The failure in flight (call it in a catch block) after the path it
-// concerns, unless its message names that very path already ("gone.mov was
-// not found.").
+// The failure in flight (call it in a catch block), in FailureLine's words.
 void ReportFailure(const std::string& where) {
-    const FailureMessage message = CurrentFailureMessage();
-    bool named = false;
-    try {
-        throw;
-    } catch (const CFileException& failure) {
-        named = failure.m_strFileName == where;
-    } catch (...) {
-    }
-    if (named) {
-        WriteText(stderr, std::string(message.Text()) + "\n");
-    } else {
-        Report(where, message.Text());
-    }
+    WriteText(stderr, FailureLine(where) + "\n");
 }
 
 // Standard output, where the summary lines go: the interface for scripts, so
