@@ -8,10 +8,10 @@
 // Messages, each with "type" and, but for "argument", "movie" (its number):
 //   argument  text: why an argument stands for no movie (korvex-cli's line)
 //   movie     path, name: a movie to be walked, in the order of the walks
-//   progress  percent (as korvex-cli's), first, pictures (Float64Array of
+//   progress  percent (as korvex-cli's), framesText, first, pictures (Float64Array of
 //             start, end per picture, from the file's start), names: the
 //             pictures found since the last message
-//   done      frames, width, height (0 when unknown), fps (0 when unknown),
+//   done      frames, framesText, width, height (0 when unknown), fps (0 when unknown),
 //             fpsText, soundName, soundRate (0: raw), sound and zip (pieces),
 //             zipName, notes (korvex-cli's warnings)
 //   refused   text: korvex-cli's line for a file that is no camera movie
@@ -22,6 +22,7 @@
 #include "cli/MovieArguments.h"
 #include "cli/MovieSummary.h"
 #include "cli/RepairRates.h"
+#include "engine/CountText.h"
 #include "engine/ExtractFromMovie.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
@@ -124,6 +125,7 @@ class PageReporter : public JobReporter {
         MessageBegin("progress", m_movie);
         MessageNumber("percent", m_percent);
         const std::size_t count = m_walk != nullptr ? m_walk->Pictures.size() : 0;
+        MessageText("framesText", CountText(static_cast<long long>(count), "frame", "frames").c_str());
         MessageNumber("first", static_cast<double>(m_posted));
         std::vector<double> ranges;
         std::vector<std::string> names;
@@ -162,6 +164,8 @@ void PostDone(int movie, const std::string& path, const PageWalk& walk) {
     const MovieOutputs outputs = MakeMovieOutputs(displayName, walk, ModifiedMoment(path));
     MessageBegin("done", movie);
     MessageNumber("frames", static_cast<double>(walk.Pictures.size()));
+    MessageText("framesText",
+                CountText(static_cast<long long>(walk.Pictures.size()), "frame", "frames").c_str());
     MessageNumber("width", walk.Size ? walk.Size->Width : 0);
     MessageNumber("height", walk.Size ? walk.Size->Height : 0);
     MessageNumber("fps", PlaybackFramesPerSecond(walk, outputs.WavRate));
