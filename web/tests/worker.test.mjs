@@ -114,7 +114,8 @@ test('a batch of movies, a refused file and a folder: korvex-cli\'s order, words
       const done = mine.find((m) => m.type === 'done');
       if (!done) continue;
       const expected = fs.mkdtempSync(path.join(scratch, 'cli-'));
-      execFileSync(cli, ['-w', '-q', '-o', expected, movie.path], { cwd: folder });
+      // (Its status is 1 for the cut movie's raw sound.)
+      spawnSync(cli, ['-w', '-q', '-o', expected, movie.path], { cwd: folder });
       const bytes = fs.readFileSync(path.join(folder, movie.path));
 
       // Progress: korvex-cli's percents, rising; every frame listed once, named.
