@@ -52,7 +52,11 @@ export class Player {
     }
     this.playing = true;
     if (this.audio) {
-      this.audio.play();
+      // Where the browser will not play the sound, the frames go on alone.
+      this.audio.play().catch(() => {
+        this.audio = null;
+        this.startedAt = performance.now() - this.position * 1000;
+      });
     } else {
       this.startedAt = performance.now() - this.position * 1000;
     }
