@@ -17,7 +17,10 @@ const handlers = {
     list.append(card.element);
   },
   progress: (message) => cards.get(message.movie).OnProgress(message),
-  done: (message) => cards.get(message.movie).OnDone(message),
+  done: (message) => {
+    window.korvexWorkerHeap = message.heapBytes; // read by make bench-web
+    cards.get(message.movie).OnDone(message);
+  },
   refused: (message) => cards.get(message.movie).OnProblem(message.text),
   failed: (message) => cards.get(message.movie).OnProblem(message.text),
 };

@@ -7,6 +7,10 @@
 importScripts('korvex-engine.js');
 
 const engine = KorvexEngine({ korvexPost: Post }).then(ReadFailuresAsErrors);
+let wasmHeapBytes = () => 0;
+engine.then((module) => {
+  wasmHeapBytes = () => module.HEAPU8.length;
+});
 let takes = 0;
 let takenFiles = new Map(); // path → File, of the take in hand
 
@@ -26,6 +30,9 @@ onmessage = async (event) => {
 function Post(message) {
   if (message.type === 'movie') {
     message.file = takenFiles.get(message.path);
+  }
+  if (message.type === 'done') {
+    message.heapBytes = wasmHeapBytes(); // for the benchmark: the heap never shrinks
   }
   const transfer = Object.values(message)
     .filter((value) => ArrayBuffer.isView(value))
