@@ -125,7 +125,8 @@ class PageReporter : public JobReporter {
         MessageBegin("progress", m_movie);
         MessageNumber("percent", m_percent);
         const std::size_t count = m_walk != nullptr ? m_walk->Pictures.size() : 0;
-        MessageText("framesText", CountText(static_cast<long long>(count), "frame", "frames").c_str());
+        MessageText("framesText",
+                    CountText(static_cast<long long>(count), "frame", "frames").c_str());
         MessageNumber("first", static_cast<double>(m_posted));
         std::vector<double> ranges;
         std::vector<std::string> names;
