@@ -14,6 +14,9 @@
 # make compare-ffmpeg  time korvex-cli against ffmpeg and the floor, draw docs/performance.png
 # make compare-wine    time korvex-cli.exe against the Win32 floor under Wine
 # make format      run clang-format over the sources
+# make web         build the web page (build/web) and serve it on http://localhost:8080
+# make test-web    build the page and run its tests (node, headless Chromium; part of make test)
+# make bench-web   time the page in headless Chromium against korvex-cli, weigh it, measure memory
 
 PRESET ?= native
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -250,3 +253,36 @@ fuzz-seeds: fuzz-build build
 	./build/$(PRESET)/moviemaker/korvex-make-movie --frames 2 --size 16x16 --rate 1000 --v 400 \
 		--bytes-after 64 fuzz/corpus/movies/built-atom-behind.mov >/dev/null
 	./build/fuzz/fuzz/korvex-fuzz-seeds fuzz/corpus
+
+# --- The web page (web/, the web preset) -------------------------------------
+# Emscripten builds the engine for the page's worker; node runs that build in
+# the worker's tests, and Debian's Chromium, driven by chromedriver through
+# Selenium, runs the page's. Emscripten finds its acorn module through
+# NODE_PATH when node is not Debian's own (the preset sets it for builds).
+WEB_PACKAGES := emscripten nodejs
+WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
+WEB_PORT ?= 8080
+
+.PHONY: deps-web web web-build test-web bench-web
+
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
+
+web-build: deps-web
+	cmake --preset web >/dev/null
+	cmake --build --preset web
+
+web: web-build
+	@echo "Serving build/web on http://localhost:$(WEB_PORT) (Ctrl-C ends it)"
+	cd build/web && /usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The tests take korvex-cli and korvex-make-movie from the native build.
+test-web: build web-build
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	ctest --preset web
+
+test: test-web
+
+bench-web: build web-build
+	$(call install_missing,$(WEB_TEST_PACKAGES) time)
+	/usr/bin/python3 web/bench/bench_web.py --native build/$(PRESET) --web build/web

@@ -11,19 +11,7 @@ void Report(const std::string& where, const std::string& message) {
 }
 
 void ReportFailure(const std::string& where) {
-    const FailureMessage message = CurrentFailureMessage();
-    bool named = false;
-    try {
-        throw;
-    } catch (const CFileException& failure) {
-        named = failure.m_strFileName == where;
-    } catch (...) {
-    }
-    if (named) {
-        WriteText(stderr, std::string(message.Text()) + "\n");
-    } else {
-        Report(where, message.Text());
-    }
+    WriteText(stderr, FailureLine(where) + "\n");
 }
 
 void SummaryOutput::Write(const std::string& text) {

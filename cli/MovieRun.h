@@ -17,9 +17,7 @@ enum class MovieResult { Done, Failed, Interrupted };
 // "where: message" on standard error.
 void Report(const std::string& where, const std::string& message);
 
-// The failure in flight (call it in a catch block) after the path it
-// concerns, unless its message names that very path already ("gone.mov was
-// not found.").
+// The failure in flight (call it in a catch block), in FailureLine's words.
 void ReportFailure(const std::string& where);
 
 // Standard output, where the summary lines go: the interface for scripts, so

@@ -1,6 +1,7 @@
 #include "FailureMessage.h"
 
 #include "Exception.h"
+#include "FileException.h"
 
 #include <exception>
 #include <new>
@@ -26,4 +27,16 @@ FailureMessage CurrentFailureMessage() noexcept {
         message.OutOfMemory = true;
     }
     return message;
+}
+
+std::string FailureLine(const std::string& where) {
+    const FailureMessage message = CurrentFailureMessage();
+    bool named = false;
+    try {
+        throw;
+    } catch (const CFileException& failure) {
+        named = failure.m_strFileName == where;
+    } catch (...) {
+    }
+    return named ? std::string(message.Text()) : where + ": " + message.Text();
 }

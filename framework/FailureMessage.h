@@ -22,3 +22,9 @@ struct FailureMessage {
 // kOutOfMemoryMessage, any other std::exception its what(), anything else
 // "An unknown error occurred.". Never throws.
 FailureMessage CurrentFailureMessage() noexcept;
+
+// The one line that tells the failure in flight against the path it concerns
+// (call it in a catch block): the message alone when it names that very path
+// already ("gone.mov was not found."), otherwise "where: message". Throws
+// std::bad_alloc only when the line itself cannot be had.
+std::string FailureLine(const std::string& where);

@@ -37,3 +37,28 @@ TEST(FailureMessage, EveryKindOfExceptionInTheWordsTheUserReads) {
         EXPECT_EQ(message.OutOfMemory, c.outOfMemory);
     }
 }
+
+TEST(FailureMessage, LineNamesThePathUnlessTheMessageDoesAlready) {
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        std::string line;
+    } cases[] = {
+        {"names the path", [] { throw CFileException(CFileException::fileNotFound, "clip.mov"); },
+         "clip.mov was not found."},
+        {"names another file",
+         [] { throw CFileException(CFileException::diskFull, "out/clip.jpg"); },
+         "clip.mov: Disk full while accessing out/clip.jpg."},
+        {"names none", [] { throw std::bad_alloc(); }, "clip.mov: Out of memory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        try {
+            c.fail();
+        } catch (...) {
+            line = FailureLine("clip.mov");
+        }
+        EXPECT_EQ(line, c.line);
+    }
+}

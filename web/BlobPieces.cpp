@@ -1,0 +1,33 @@
+#include "web/BlobPieces.h"
+
+void BlobPieces::AddMade(std::span<const unsigned char> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    const std::uint64_t start = m_made.size();
+    m_made.insert(m_made.end(), bytes.begin(), bytes.end());
+    m_size += bytes.size();
+    if (!m_pieces.empty() && !m_pieces.back().FromMovie) {
+        m_pieces.back().End = m_made.size();
+        return;
+    }
+    m_pieces.push_back({false, start, m_made.size()});
+}
+
+void BlobPieces::AddMovie(std::uint64_t start, std::uint64_t end) {
+    if (end <= start) {
+        return;
+    }
+    m_size += end - start;
+    m_pieces.push_back({true, start, end});
+}
+
+void BlobPieces::AddAll(const BlobPieces& other) {
+    for (const BlobPiece& piece : other.m_pieces) {
+        if (piece.FromMovie) {
+            AddMovie(piece.Start, piece.End);
+        } else {
+            AddMade(std::span(other.m_made).subspan(piece.Start, piece.End - piece.Start));
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "web/BlobPieces.h"
+#include "web/StoredZip.h"
+#include "web/WalkForPage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The files the page offers for a walked movie, under the names korvex-cli
+// -w gives them in an empty folder, each as BlobPieces of the movie.
+struct MovieOutputs {
+    // The sound file: a WAV file when the movie's description gives its rate
+    // (ChooseWavRate), else the raw sound, as korvex-cli -w writes it.
+    std::string SoundName;
+    BlobPieces Sound;
+    std::uint32_t WavRate = 0; // 0: raw
+    std::string WavProblem;    // WavRate 0 only: why, as ChooseWavRate says it
+    // Every picture and the sound file, stored.
+    std::string ZipName;
+    BlobPieces Zip;
+};
+
+// The name of the number-th picture (from 0) of the movie displayName.
+std::string PictureName(const std::string& displayName, std::size_t number);
+
+// The outputs of the walk of the movie displayName; every ZIP entry is dated
+// by moment (the movie's own modification time).
+MovieOutputs MakeMovieOutputs(const std::string& displayName, const PageWalk& walk,
+                              DosMoment moment);
+
+// The frame rate the player shows the frames at: the movie's description's,
+// else the one that makes the frames last as long as the sound (at the WAV
+// rate); 0 when neither is known.
+double PlaybackFramesPerSecond(const PageWalk& walk, std::uint32_t wavRate);

@@ -1,0 +1,68 @@
+// The page's thread: takes what the user chooses or drops to the worker and
+// shows what the worker says, one card per movie. Every rule of the program
+// (frames, names, rates, refusals) is the engine's, in the worker.
+import { TakeOfDrop, TakeOfFiles, TakeOfFolder } from './choose.js';
+import { MovieCard, ProblemCard } from './card.js';
+
+const worker = new Worker('worker.js');
+const list = document.getElementById('movies');
+const cards = new Map(); // movie number → MovieCard
+
+// What the worker tells, by message type.
+const handlers = {
+  argument: (message) => list.append(ProblemCard(message.text)),
+  movie: (message) => {
+    const card = new MovieCard(message);
+    cards.set(message.movie, card);
+    list.append(card.element);
+  },
+  progress: (message) => cards.get(message.movie).OnProgress(message),
+  done: (message) => {
+    window.korvexWorkerHeap = message.heapBytes; // read by make bench-web
+    cards.get(message.movie).OnDone(message);
+  },
+  refused: (message) => cards.get(message.movie).OnProblem(message.text),
+  failed: (message) => cards.get(message.movie).OnProblem(message.text),
+};
+
+worker.onmessage = ({ data }) => handlers[data.type]?.(data);
+worker.onerror = (event) => {
+  // The engine itself broke: no movie in hand will be told of again.
+  for (const card of cards.values()) {
+    card.OnWorkerLost(event.message);
+  }
+};
+
+function Take(take) {
+  if (take.arguments.length > 0) {
+    worker.postMessage({ type: 'take', ...take });
+  }
+}
+
+const filesInput = document.getElementById('choose-files');
+filesInput.addEventListener('change', () => {
+  Take(TakeOfFiles(filesInput.files));
+  filesInput.value = '';
+});
+const folderInput = document.getElementById('choose-folder');
+folderInput.addEventListener('change', () => {
+  Take(TakeOfFolder(folderInput.files));
+  folderInput.value = '';
+});
+
+const dropZone = document.body;
+dropZone.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+dropZone.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+dropZone.addEventListener('drop', async (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  Take(await TakeOfDrop(event.dataTransfer));
+});
+
+// Offline once loaded.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js');
+}

@@ -1,0 +1,144 @@
+// A movie's card: its progress while the worker walks it, then what was
+// found (count, frame size, rates), the thumbnails, the player and the
+// downloads; or korvex-cli's words when the movie was refused or failed.
+import { Player } from './player.js';
+import { BlobOfPieces, Save } from './save.js';
+
+function Element(tag, className, text) {
+  const element = document.createElement(tag);
+  if (className) {
+    element.className = className;
+  }
+  if (text !== undefined) {
+    element.textContent = text;
+  }
+  return element;
+}
+
+function Button(text, onClick) {
+  const button = Element('button', '', text);
+  button.type = 'button';
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+// A card for a chosen item that stands for no movie.
+export function ProblemCard(text) {
+  const card = Element('article', 'card problem');
+  card.append(Element('p', 'message', text));
+  return card;
+}
+
+// Thumbnails get their picture when they come near the view, and keep it.
+const sources = new WeakMap(); // image → its Blob
+const nearView = new IntersectionObserver(
+  (entries) => {
+    for (const entry of entries) {
+      if (entry.isIntersecting) {
+        nearView.unobserve(entry.target);
+        entry.target.src = URL.createObjectURL(sources.get(entry.target));
+      }
+    }
+  },
+  { rootMargin: '300px' },
+);
+
+export class MovieCard {
+  constructor({ movie, path, file }) {
+    this.file = file;
+    this.pictures = []; // {start, end, name} per frame
+    this.element = Element('article', 'card walking');
+    this.element.dataset.movie = movie;
+    this.status = Element('p', 'status', 'Waiting…');
+    this.bar = Element('progress');
+    this.bar.max = 100;
+    this.bar.value = 0;
+    this.facts = Element('p', 'facts');
+    // Download all, the sound, the player (and the repair, to come).
+    this.actions = Element('div', 'actions');
+    this.notes = Element('ul', 'notes');
+    this.stage = Element('div', 'stage');
+    this.grid = Element('div', 'thumbnails');
+    this.element.append(Element('h2', '', path), this.status, this.bar, this.facts,
+      this.actions, this.notes, this.stage, this.grid);
+  }
+
+  OnProgress({ percent, framesText, first, pictures, names }) {
+    this.status.textContent = `Reading: ${percent} %, ${framesText}`;
+    this.bar.value = percent;
+    const fragment = document.createDocumentFragment();
+    for (let i = 0; i < names.length; ++i) {
+      const picture = { start: pictures[2 * i], end: pictures[2 * i + 1], name: names[i] };
+      this.pictures[first + i] = picture;
+      fragment.append(this.Thumbnail(picture));
+    }
+    this.grid.append(fragment);
+  }
+
+  Thumbnail(picture) {
+    const button = Button('', () => Save(this.PictureBlob(picture), picture.name));
+    button.className = 'thumbnail';
+    button.title = `Save ${picture.name}`;
+    const image = Element('img');
+    image.alt = picture.name;
+    image.decoding = 'async';
+    sources.set(image, this.PictureBlob(picture));
+    nearView.observe(image);
+    button.append(image);
+    return button;
+  }
+
+  PictureBlob({ start, end }) {
+    return this.file.slice(start, end, 'image/jpeg');
+  }
+
+  OnDone(done) {
+    this.element.classList.replace('walking', 'done');
+    this.element.dataset.frames = done.frames;
+    this.bar.value = 100;
+    this.status.textContent = `Done: ${done.framesText}`;
+    const facts = [done.framesText];
+    if (done.width > 0) {
+      facts.push(`${done.width} × ${done.height} pixels`);
+    }
+    if (done.fpsText) {
+      facts.push(`${done.fpsText} frames a second`);
+    }
+    facts.push(done.soundRate > 0 ? `sound ${done.soundRate} Hz, 8-bit mono` : 'sound raw');
+    this.facts.textContent = facts.join(' · ');
+    for (const note of done.notes) {
+      this.notes.append(Element('li', '', note));
+    }
+
+    const zip = () => BlobOfPieces(this.file, done.zipMade, done.zipPieces, 'application/zip');
+    const sound = () =>
+      BlobOfPieces(this.file, done.soundMade, done.soundPieces,
+        done.soundRate > 0 ? 'audio/wav' : 'application/octet-stream');
+    const downloadAll = Button(`Download all (${done.zipName})`, () => Save(zip(), done.zipName));
+    downloadAll.className = 'download-all';
+    this.actions.append(downloadAll,
+      Button(`Sound (${done.soundName})`, () => Save(sound(), done.soundName)));
+    if (done.frames > 0 && done.fps > 0) {
+      this.actions.append(Button('Play', (event) => {
+        event.target.remove();
+        const player = new Player(this.pictures, done, (picture) => this.PictureBlob(picture),
+          done.soundRate > 0 ? sound() : null);
+        this.stage.append(player.element);
+        player.Play();
+      }));
+    }
+  }
+
+  OnProblem(text) {
+    this.element.classList.replace('walking', 'refused');
+    this.bar.remove();
+    this.status.textContent = text;
+    this.status.classList.add('message');
+  }
+
+  OnWorkerLost(text) {
+    if (this.element.classList.contains('walking')) {
+      this.OnProblem(text || 'The page could not go on reading this movie.');
+    }
+  }
+}

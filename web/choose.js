@@ -1,0 +1,61 @@
+// What the user chose, as korvex-cli's arguments: each chosen file stands for
+// itself, each folder for its .mov files (the engine's rule, applied in the
+// worker). A take is {arguments, files: [{path, file}]}, paths relative to
+// one folder that holds them all.
+
+// Files chosen through <input type="file" multiple>.
+export function TakeOfFiles(fileList) {
+  const files = [...fileList].map((file) => ({ path: file.name, file }));
+  return { arguments: files.map(({ path }) => path), files };
+}
+
+// A folder chosen through <input type="file" webkitdirectory>: every file
+// comes with its path under the folder, "DCIM/P1010001.MOV".
+export function TakeOfFolder(fileList) {
+  const files = [...fileList].map((file) => ({ path: file.webkitRelativePath, file }));
+  const folders = new Set(files.map(({ path }) => path.split('/')[0]));
+  return { arguments: [...folders], files };
+}
+
+// What was dropped: files, and folders with the files directly in them (as
+// korvex-cli takes a folder, its subfolders are not looked into). The items'
+// entries must be taken before the drop handler returns.
+export async function TakeOfDrop(dataTransfer) {
+  const entries = [...dataTransfer.items]
+    .filter((item) => item.kind === 'file')
+    .map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
+  if (entries.some((entry) => entry === null)) {
+    return TakeOfFiles(dataTransfer.files); // no entries here: files only
+  }
+  const take = { arguments: [], files: [] };
+  for (const entry of entries) {
+    take.arguments.push(entry.name);
+    if (entry.isFile) {
+      take.files.push({ path: entry.name, file: await FileOf(entry) });
+      continue;
+    }
+    for (const child of await EntriesOf(entry)) {
+      if (child.isFile) {
+        take.files.push({ path: `${entry.name}/${child.name}`, file: await FileOf(child) });
+      }
+    }
+  }
+  return take;
+}
+
+function FileOf(entry) {
+  return new Promise((resolve, reject) => entry.file(resolve, reject));
+}
+
+// Every entry of a folder: readEntries gives them a batch at a time.
+async function EntriesOf(folder) {
+  const reader = folder.createReader();
+  const all = [];
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) {
+      return all;
+    }
+    all.push(...batch);
+  }
+}

@@ -1,0 +1,26 @@
+// Saving what the engine laid out: Blobs made of the movie's slices and the
+// few bytes the engine made, handed to the browser's ordinary download.
+
+// The Blob of pieces as the worker sends them: made (Uint8Array) and pieces
+// (fromMovie, start, end per piece), slices of file where fromMovie is 1.
+// A Blob of a File's slices holds no copy of them.
+export function BlobOfPieces(file, made, pieces, type) {
+  const parts = [];
+  for (let i = 0; i < pieces.length; i += 3) {
+    const [fromMovie, start, end] = [pieces[i], pieces[i + 1], pieces[i + 2]];
+    parts.push(fromMovie ? file.slice(start, end) : made.subarray(start, end));
+  }
+  return new Blob(parts, { type });
+}
+
+// Offers blob for download under name.
+export function Save(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  // The download has its own hold on the Blob once it has started.
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}

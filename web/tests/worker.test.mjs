@@ -1,0 +1,168 @@
+// The worker's engine build under node: the messages the page gets for real
+// movies made by korvex-make-movie, held against the native korvex-cli -w
+// (its words on standard error, its outputs byte for byte), and the ZIP the
+// page saves, read back by Python's zipfile. The files lie in the engine's
+// memory file system here; the page's WORKERFS mount is the browser test's.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+const cli = process.env.KORVEX_CLI;
+const makeMovie = process.env.KORVEX_MAKE_MOVIE;
+const KorvexEngine = createRequire(import.meta.url)(path.resolve(process.env.KORVEX_WEB,
+  'korvex-engine.js'));
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-web-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+function Make(file, ...options) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  execFileSync(makeMovie, [...options, file]);
+}
+
+// The engine with a folder of files copied into its memory, as the worker
+// mounts the chosen ones; returns every message of taking args there.
+async function Take(folder, args) {
+  const messages = [];
+  const engine = await KorvexEngine({ korvexPost: (message) => messages.push(message) });
+  const copy = (from, to) => {
+    engine.FS.mkdir(to);
+    for (const name of fs.readdirSync(from)) {
+      const source = path.join(from, name);
+      if (fs.statSync(source).isDirectory()) {
+        copy(source, `${to}/${name}`);
+      } else {
+        engine.FS.writeFile(`${to}/${name}`, fs.readFileSync(source));
+      }
+    }
+  };
+  copy(folder, '/take');
+  engine.FS.chdir('/take');
+  for (const arg of args) {
+    engine.ccall('KorvexArgument', null, ['string'], [arg]);
+  }
+  engine.ccall('KorvexTake', null, [], []);
+  return messages;
+}
+
+// The file the page would save: its pieces, slices of movie where marked.
+function Assemble(movie, made, pieces) {
+  const parts = [];
+  for (let i = 0; i < pieces.length; i += 3) {
+    const [fromMovie, start, end] = [pieces[i], pieces[i + 1], pieces[i + 2]];
+    parts.push(fromMovie ? movie.subarray(start, end) : made.subarray(start, end));
+  }
+  return Buffer.concat(parts);
+}
+
+// Unpacks a ZIP with Python's zipfile, which checks every entry's CRC.
+function Unzip(zipPath, into) {
+  execFileSync('/usr/bin/python3', ['-c',
+    'import sys, zipfile\n' +
+    'with zipfile.ZipFile(sys.argv[1]) as z:\n' +
+    '    bad = z.testzip()\n' +
+    '    assert bad is None, "bad CRC: " + bad\n' +
+    '    z.extractall(sys.argv[2])\n', zipPath, into]);
+}
+
+function SameFolders(actual, expected) {
+  assert.deepEqual(fs.readdirSync(actual).sort(), fs.readdirSync(expected).sort());
+  for (const name of fs.readdirSync(expected)) {
+    assert.ok(fs.readFileSync(path.join(actual, name)).equals(
+      fs.readFileSync(path.join(expected, name))), `${name} differs`);
+  }
+}
+
+test('a batch of movies, a refused file and a folder: korvex-cli\'s order, words and outputs',
+  async () => {
+    const folder = path.join(scratch, 'batch');
+    Make(path.join(folder, 'clip.mov'), '--frames', '7', '--size', '64x48');
+    // Odd sound (a WAV pad byte), frames in the other order of name and case.
+    Make(path.join(folder, 'card', 'b.mov'), '--frames', '3', '--rate', '8001');
+    Make(path.join(folder, 'card', 'A.MOV'), '--frames', '4', '--fps', '30', '--size', '32x32');
+    fs.writeFileSync(path.join(folder, 'card', 'notes.txt'), 'not a movie');
+    fs.writeFileSync(path.join(folder, 'notes.txt'), 'not a movie either');
+    // A movie cut inside its last frames: korvex-cli warns of it.
+    const whole = fs.readFileSync(path.join(folder, 'clip.mov'));
+    fs.writeFileSync(path.join(folder, 'cut.mov'), whole.subarray(0, whole.length - 1500));
+    fs.mkdirSync(path.join(folder, 'empty'));
+    const args = ['clip.mov', 'notes.txt', 'card', 'empty', 'cut.mov', 'gone.mov'];
+
+    const messages = await Take(folder, args);
+    const movies = messages.filter((m) => m.type === 'movie');
+    assert.deepEqual(movies.map((m) => m.path),
+      ['clip.mov', 'notes.txt', 'card/A.MOV', 'card/b.mov', 'cut.mov', 'gone.mov']);
+    assert.deepEqual(movies.map((m) => m.movie), [0, 1, 2, 3, 4, 5]);
+
+    // Every line korvex-cli writes on standard error, in the same order.
+    const run = spawnSync(cli, ['-w', '-q', '-o', fs.mkdtempSync(path.join(scratch, 'all-')),
+      ...args], { cwd: folder, encoding: 'utf8' });
+    const told = messages.flatMap((m) => {
+      if (['argument', 'refused', 'failed'].includes(m.type)) return [m.text];
+      return m.type === 'done' ? m.notes : [];
+    });
+    // (The page has no --rate to offer for a movie whose sound has no rate.)
+    assert.deepEqual(told, run.stderr.trimEnd().split('\n')
+      .map((line) => line.replace('; give --rate HZ to write a WAV file.', '.')));
+
+    for (const movie of movies) {
+      const mine = messages.filter((m) => m.movie === movie.movie);
+      const done = mine.find((m) => m.type === 'done');
+      if (!done) continue;
+      const expected = fs.mkdtempSync(path.join(scratch, 'cli-'));
+      // (Its status is 1 for the cut movie's raw sound.)
+      spawnSync(cli, ['-w', '-q', '-o', expected, movie.path], { cwd: folder });
+      const bytes = fs.readFileSync(path.join(folder, movie.path));
+
+      // Progress: korvex-cli's percents, rising; every frame listed once, named.
+      const progress = mine.filter((m) => m.type === 'progress');
+      const percents = progress.map((m) => m.percent);
+      assert.deepEqual(percents, [...percents].sort((a, b) => a - b));
+      const names = progress.flatMap((m) => m.names);
+      assert.equal(names.length, done.frames);
+      assert.deepEqual(progress.map((m) => m.first),
+        progress.map((m, i) => progress.slice(0, i).reduce((n, p) => n + p.names.length, 0)));
+      const pictures = progress.flatMap((m) => [...m.pictures]);
+      names.forEach((name, i) => assert.ok(
+        bytes.subarray(pictures[2 * i], pictures[2 * i + 1]).equals(
+          fs.readFileSync(path.join(expected, name))), `${name} differs`));
+
+      const zipPath = path.join(scratch, `${movie.movie}-${done.zipName}`);
+      fs.writeFileSync(zipPath, Assemble(bytes, done.zipMade, done.zipPieces));
+      const unzipped = fs.mkdtempSync(path.join(scratch, 'zip-'));
+      Unzip(zipPath, unzipped);
+      SameFolders(unzipped, expected);
+      assert.ok(Assemble(bytes, done.soundMade, done.soundPieces).equals(
+        fs.readFileSync(path.join(expected, done.soundName))));
+    }
+
+    const clip = messages.find((m) => m.type === 'done' && m.movie === 0);
+    assert.deepEqual(
+      [clip.frames, clip.framesText, clip.width, clip.height, clip.fps, clip.fpsText,
+        clip.soundName, clip.soundRate, clip.zipName],
+      [7, '7 frames', 64, 48, 15, '15', 'clip.wav', 8000, 'clip.zip']);
+    const a = messages.find((m) => m.type === 'done' && m.movie === 2);
+    assert.deepEqual([a.width, a.height, a.fps, a.zipName], [32, 32, 30, 'A.zip']);
+  });
+
+test('more than 65535 frames: a ZIP64 archive that Python reads whole', async () => {
+  const folder = path.join(scratch, 'long');
+  Make(path.join(folder, 'long.mov'), '--frames', '66000', '--size', '8x8', '--rate', '100');
+  const messages = await Take(folder, ['long.mov']);
+  const done = messages.find((m) => m.type === 'done');
+  assert.equal(done.frames, 66000);
+  const zipPath = path.join(scratch, 'long.zip');
+  fs.writeFileSync(zipPath, Assemble(fs.readFileSync(path.join(folder, 'long.mov')),
+    done.zipMade, done.zipPieces));
+  const listed = execFileSync('/usr/bin/python3', ['-c',
+    'import sys, zipfile\n' +
+    'with zipfile.ZipFile(sys.argv[1]) as z:\n' +
+    '    assert z.testzip() is None\n' +
+    '    names = z.namelist()\n' +
+    '    print(len(names), names[0], names[65999], names[-1])\n', zipPath], { encoding: 'utf8' });
+  assert.equal(listed.trim(), '66001 long.jpg long_65999.jpg long.wav');
+});
