@@ -3,6 +3,10 @@
 #include "app/AboutDlg.h"
 #include "engine/CreationFailures.h"
 #include "engine/ExtractFromMovie.h"
+#include "framework/FileSystem.h"
+#include "framework/FolderMovies.h"
+#include "framework/PathParts.h"
+#include "framework/WideText.h"
 #include "framework/win/DataExchange.h"
 #include "framework/win/FileDialog.h"
 #include "framework/win/MessageBox.h"
@@ -10,6 +14,8 @@
 #include "framework/win/WinApp.h"
 #include "res/resource.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +38,11 @@ constexpr const char* kFilter = "MovFile (*.mov) | *.mov; |All (*.*) |*.*||";
 class StartButtonHeld {
   public:
     explicit StartButtonHeld(CWnd& dialog) : m_dialog(dialog) { Enable(FALSE); }
+    // Whether a run holds the button now.
+    static bool Held(CWnd& dialog) {
+        const HWND button = ::GetDlgItem(dialog.m_hWnd, IDOK);
+        return button != nullptr && !::IsWindowEnabled(button);
+    }
     ~StartButtonHeld() { Enable(TRUE); }
     StartButtonHeld(const StartButtonHeld&) = delete;
     StartButtonHeld& operator=(const StartButtonHeld&) = delete;
@@ -39,10 +50,12 @@ class StartButtonHeld {
   private:
     // The plain calls: nothing here may throw, least of all while a failure
     // unwinds.
+    // The window takes drops exactly while the button may be pressed.
     void Enable(BOOL enable) {
         if (const HWND button = ::GetDlgItem(m_dialog.m_hWnd, IDOK)) {
             ::EnableWindow(button, enable);
         }
+        ::DragAcceptFiles(m_dialog.m_hWnd, enable);
     }
 
     CWnd& m_dialog;
@@ -62,6 +75,7 @@ const MessageMap* CKorvexDlg::GetMessageMap() const {
         MapMessage(WM_SYSCOMMAND, &CKorvexDlg::OnSysCommand),
         MapMessage(WM_PAINT, &CKorvexDlg::OnPaint),
         MapMessage(WM_QUERYDRAGICON, &CKorvexDlg::OnQueryDragIcon),
+        MapMessage(WM_DROPFILES, &CKorvexDlg::OnDropFiles),
         MapControl(BN_CLICKED, IDOK, &CKorvexDlg::OnBnClickedOk),
     };
     static const MessageMap map{CDialog::GetMessageMap(), entries};
@@ -90,6 +104,7 @@ BOOL CKorvexDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    ::DragAcceptFiles(m_hWnd, TRUE);
     return TRUE;
 }
 
@@ -130,6 +145,7 @@ void CKorvexDlg::OnBnClickedOk() {
         return;
     }
 
+    // Held through the dialog too, so that no drop comes while it is open.
     const StartButtonHeld held(*this);
 
     CFileDialog dialog(TRUE, ".txt", nullptr, kOpenFlags, kFilter);
@@ -141,6 +157,59 @@ void CKorvexDlg::OnBnClickedOk() {
         return;
     }
 
+    std::vector<std::string> movies;
+    POSITION position = dialog.GetStartPosition();
+    while (position != nullptr) {
+        movies.push_back(static_cast<const std::string&>(dialog.GetNextPathName(position)));
+    }
+    RunBatch(movies, false);
+}
+
+void CKorvexDlg::OnDropFiles(HDROP drop) {
+    // The drop's names are copied out and its memory given back at once,
+    // before anything can fail.
+    std::vector<std::string> dropped;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        dropped.push_back(Narrow(name));
+    }
+    ::DragFinish(drop);
+    if (StartButtonHeld::Held(*this)) {
+        return; // a run is under way: no drop joins it
+    }
+
+    UpdateData(TRUE);
+    if (m_GetPictures == 0 && m_GetSound == 0) {
+        AfxMessageBox("Choose task!", MB_OK);
+        return;
+    }
+    std::vector<std::string> movies;
+    std::vector<UnreadFolder> unread;
+    for (const std::string& path : dropped) {
+        if (KindOfPath(path) != PathKind::Folder) {
+            movies.push_back(path);
+            continue;
+        }
+        MoviesOfFolder found = FindFolderMovies(path, true);
+        for (FolderMovie& movie : found.Movies) {
+            movies.push_back(std::move(movie.Path));
+        }
+        unread.insert(unread.end(), found.Unread.begin(), found.Unread.end());
+    }
+    if (!unread.empty()) {
+        std::string text = "These folders could not be read; their movies are left out:";
+        for (const UnreadFolder& folder : unread) {
+            text += "\n" + folder.Reason;
+        }
+        AfxMessageBox(text.c_str(), MB_OK);
+    }
+    const StartButtonHeld held(*this);
+    RunBatch(movies, true);
+}
+
+void CKorvexDlg::RunBatch(const std::vector<std::string>& movies, bool besideEach) {
     DialogReporter reporter(*this);
     // Outputs that could not be created are skipped and the run goes on, but
     // the batch ends with one box that says so: never a silent "Done".
@@ -150,14 +219,17 @@ void CKorvexDlg::OnBnClickedOk() {
             AfxMessageBox(notCreated.Message(), MB_OK);
         }
     };
-    POSITION position = dialog.GetStartPosition();
-    while (position != nullptr) {
-        const CString moviePath = dialog.GetNextPathName(position);
+    for (const std::string& moviePath : movies) {
         ExtractionOptions options;
         options.GetPictures = m_GetPictures;
         options.GetSound = m_GetSound;
+        JobSettings settings;
+        if (besideEach) {
+            settings.OutputFolder = FolderPart(moviePath);
+        }
         JobSummary summary;
-        const JobOutcome outcome = ExtractFromMovie(moviePath, options, reporter, {}, &summary);
+        const JobOutcome outcome =
+            ExtractFromMovie(moviePath, options, reporter, settings, &summary);
         notCreated.Add(summary.NotCreated);
 
         if (outcome == JobOutcome::NotCameraMovie) {

@@ -5,6 +5,9 @@
 #include "framework/win/ProgressCtrl.h"
 #include "framework/win/String.h"
 
+#include <string>
+#include <vector>
+
 // The main dialog: progress bar, status field, the two task check boxes and
 // the start button, whose command runs the batch over the chosen movies.
 class CKorvexDlg : public CDialog {
@@ -30,6 +33,18 @@ class CKorvexDlg : public CDialog {
     // other, the start button disabled meanwhile. Failures of the job leave it
     // for the dialog's error box.
     void OnBnClickedOk();
+    // Movies and folders dropped on the window (from Explorer or any file
+    // manager): taken as a selection in the open-file dialog would be, a
+    // folder standing for its movies as korvex-cli -r finds them, the outputs
+    // beside each movie. No drop is taken while a run is under way.
+    void OnDropFiles(HDROP drop);
+
+  private:
+    // The run over movies once the task is checked and the start button held:
+    // each taken apart in turn,
+    // its outputs in the current folder (the open-file dialog left it at the
+    // movies') or, with besideEach, in the movie's own folder.
+    void RunBatch(const std::vector<std::string>& movies, bool besideEach);
 };
 
 // Shows the job's progress in the main dialog and lets the window handle one

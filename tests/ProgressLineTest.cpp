@@ -124,3 +124,42 @@ TEST(ProgressLine, DrawsNothingWhenHidden) {
 }
 
 } // namespace
+
+// In a batch of known size the line also shows the batch's percent by bytes
+// and, from a second into the batch on, the time left at the pace so far.
+TEST(ProgressLine, ShowsTheBatchsShareAndTheTimeLeft) {
+    const Written out;
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    ProgressLine line(out.Stream(), true, 120, [now] { return *now; });
+    const auto at = [&](std::chrono::milliseconds elapsed) {
+        *now = std::chrono::steady_clock::time_point{} + elapsed;
+    };
+    line.BeginBatch(4000); // a movie of 1000 bytes, then one of 3000
+    line.Begin("a.mov", 1, 2, 1000);
+    line.ReportPass(0, "status");
+    at(std::chrono::milliseconds(500));
+    line.Complete(); // a quarter done after half a second: too soon to tell
+    at(std::chrono::milliseconds(1000));
+    line.Begin("b.mov", 2, 2, 3000);
+    line.ReportPass(50, "status"); // 2500 of 4000 bytes in 1 s: 0.6 s left
+    at(std::chrono::milliseconds(3000));
+    line.ReportPass(90, "status"); // 3700 of 4000 in 3 s: 0.24 s left
+    at(std::chrono::seconds(3600));
+    line.ReportPass(99, "status"); // 3970 of 4000 in an hour: 27 s left
+    const std::string text = out.Text();
+    for (const char* drawn :
+         {"\r[1/2] a.mov  0%  0 frames  all 0%", "\r[1/2] a.mov  100%  0 frames  all 25%",
+          "\r[2/2] b.mov  50%  0 frames  all 62%, 0:01 left",
+          "\r[2/2] b.mov  90%  1 frame  all 92%, 0:00 left",
+          "\r[2/2] b.mov  99%  2 frames  all 99%, 0:27 left"}) {
+        EXPECT_NE(text.find(drawn), std::string::npos) << drawn << " in " << text;
+    }
+
+    // A single movie, or a batch of unknown size, shows none of it.
+    const Written alone;
+    ProgressLine single(alone.Stream(), true, 120, [now] { return *now; });
+    single.BeginBatch(1000);
+    single.Begin("a.mov", 1, 1, 1000);
+    single.ReportPass(50, "status");
+    EXPECT_EQ(alone.Text(), "\ra.mov  50%  0 frames");
+}

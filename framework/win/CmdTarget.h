@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h> // HDROP
+
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -13,7 +15,8 @@ class CCmdTarget;
 using VoidHandler = void (CCmdTarget::*)();                   // commands, WM_PAINT
 using SysCommandHandler = void (CCmdTarget::*)(UINT, LPARAM); // WM_SYSCOMMAND
 using CursorHandler = HCURSOR (CCmdTarget::*)();              // WM_QUERYDRAGICON
-using MessageHandler = std::variant<VoidHandler, SysCommandHandler, CursorHandler>;
+using DropHandler = void (CCmdTarget::*)(HDROP);              // WM_DROPFILES
+using MessageHandler = std::variant<VoidHandler, SysCommandHandler, CursorHandler, DropHandler>;
 
 // One binding of a message map. A WM_COMMAND entry matches its notification
 // code and control or command id; any other entry matches its message alone.
@@ -63,6 +66,11 @@ template <class T> MessageMapEntry MapMessage(UINT message, void (T::*handler)(U
 template <class T> MessageMapEntry MapMessage(UINT message, HCURSOR (T::*handler)()) {
     static_assert(std::is_base_of_v<CCmdTarget, T>);
     return {message, 0, 0, static_cast<CursorHandler>(handler)};
+}
+
+template <class T> MessageMapEntry MapMessage(UINT message, void (T::*handler)(HDROP)) {
+    static_assert(std::is_base_of_v<CCmdTarget, T>);
+    return {message, 0, 0, static_cast<DropHandler>(handler)};
 }
 
 // A notification of a control, such as BN_CLICKED of a button.

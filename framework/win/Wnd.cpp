@@ -136,6 +136,9 @@ std::optional<LRESULT> CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             result = 0;
         } else if (const auto* cursor = std::get_if<CursorHandler>(&entry->Handler)) {
             result = reinterpret_cast<LRESULT>((this->**cursor)());
+        } else if (const auto* drop = std::get_if<DropHandler>(&entry->Handler)) {
+            (this->**drop)(reinterpret_cast<HDROP>(wParam));
+            result = 0;
         }
     }
     if (m_defaultWanted) {
