@@ -76,6 +76,7 @@ const MessageMap* CKorvexDlg::GetMessageMap() const {
         MapMessage(WM_PAINT, &CKorvexDlg::OnPaint),
         MapMessage(WM_QUERYDRAGICON, &CKorvexDlg::OnQueryDragIcon),
         MapMessage(WM_DROPFILES, &CKorvexDlg::OnDropFiles),
+        MapMessage(WM_DESTROY, &CKorvexDlg::OnDestroy),
         MapControl(BN_CLICKED, IDOK, &CKorvexDlg::OnBnClickedOk),
     };
     static const MessageMap map{CDialog::GetMessageMap(), entries};
@@ -105,7 +106,13 @@ BOOL CKorvexDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     ::DragAcceptFiles(m_hWnd, TRUE);
+    m_dropTarget =
+        std::make_unique<CFileDropTarget>(m_hWnd, [this] { return !StartButtonHeld::Held(*this); });
     return TRUE;
+}
+
+void CKorvexDlg::OnDestroy() {
+    m_dropTarget.reset(); // the registration must go before the window
 }
 
 void CKorvexDlg::OnSysCommand(UINT nID, LPARAM lParam) {

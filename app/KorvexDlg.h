@@ -2,9 +2,11 @@
 
 #include "engine/JobReporter.h"
 #include "framework/win/Dialog.h"
+#include "framework/win/FileDropTarget.h"
 #include "framework/win/ProgressCtrl.h"
 #include "framework/win/String.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,13 @@ class CKorvexDlg : public CDialog {
     // folder standing for its movies as korvex-cli -r finds them, the outputs
     // beside each movie. No drop is taken while a run is under way.
     void OnDropFiles(HDROP drop);
+    void OnDestroy();
 
   private:
+    // Explorer's drags (OLE) reach OnDropFiles through it; older drops come
+    // as WM_DROPFILES by themselves.
+    std::unique_ptr<CFileDropTarget> m_dropTarget;
+
     // The run over movies once the task is checked and the start button held:
     // each taken apart in turn,
     // its outputs in the current folder (the open-file dialog left it at the

@@ -2,6 +2,7 @@
 // window messages (clicks, keys, typing into the open-file dialog, answers to
 // its boxes), judged by what it shows and by the files it leaves beside the
 // movies. The movies are made before the run (MakeTestMovies.cmake).
+#include "DragFiles.h"
 #include "PreparedMovies.h"
 #include "RunningKorvex.h"
 #include "ScreenIcon.h"
@@ -726,4 +727,54 @@ TEST_F(KorvexEndToEnd, ClosedDuringTheFirstOfTwoMoviesBothAreDone) {
     std::map<std::string, Bytes> outputs = OutputsOf("first", {&first}, true, true);
     outputs.merge(OutputsOf("second", {&second}, true, true));
     EXPECT_EQ(Differences(FilesIn(m_movies, {"first.mov", "second.mov"}), outputs), "");
+}
+
+// Movies and a folder dragged from another program and let go over the
+// window, as Explorer drags them: taken as a selection in the file dialog
+// would be, the folder standing for its movies and those below it, the
+// outputs beside each movie; a drop while a run is under way is refused.
+TEST_F(KorvexEndToEnd, DroppedMoviesAndFoldersAreTakenApartBesideEach) {
+    const PreparedMovie clip = PreparedMovie::Load("clip");
+    const PreparedMovie take = PreparedMovie::Load("take");
+    const PreparedMovie brief = PreparedMovie::Load("brief");
+    const PreparedMovie longMovie = PreparedMovie::Load("long");
+    const fs::path card = m_folder.Path() / "card";
+    ASSERT_TRUE(fs::create_directories(card / "DCIM" / "100OLYMP"));
+    ASSERT_TRUE(fs::create_directories(card / ".trash"));
+    ASSERT_TRUE(fs::copy_file(take.Path, card / "DCIM" / "100OLYMP" / "P1.MOV"));
+    ASSERT_TRUE(fs::copy_file(brief.Path, card / ".trash" / "old.mov"));
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, "a.mov"));
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(brief, "b.mov"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const RunningKorvex& korvex = *m_korvex;
+    ASSERT_NO_FATAL_FAILURE(TickPictures());
+
+    const DragResult dropped =
+        DragFilesOnto(korvex.Dialog(), {(m_movies / "a.mov").wstring(), card.wstring(),
+                                        (m_movies / "b.mov").wstring()});
+    ASSERT_EQ(dropped.Outcome, DRAGDROP_S_DROP) << "the window took no drop";
+    ASSERT_TRUE(WaitUntil([&] { return korvex.Status() == "Done" && korvex.StartEnabled(); }))
+        << "the run did not end with Done; status: " << korvex.Status();
+
+    auto expected = OutputsOf("a", {&clip}, true, true);
+    const auto brieflyB = OutputsOf("b", {&brief}, true, true);
+    expected.insert(brieflyB.begin(), brieflyB.end());
+    EXPECT_EQ(Differences(FilesIn(m_movies, {"a.mov", "b.mov"}), expected), "");
+    EXPECT_EQ(Differences(FilesIn(card / "DCIM" / "100OLYMP", {"P1.MOV"}),
+                          OutputsOf("P1", {&take}, true, true)),
+              "");
+    EXPECT_EQ(FilesIn(card / ".trash").size(), 1u) << "a dot folder was entered";
+    EXPECT_TRUE(FilesIn(m_start).empty());
+
+    // During a run the window takes no drop: the long movie's run goes on
+    // alone, and nothing of the dropped one is made.
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(longMovie, "long.mov"));
+    ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, "late.mov"));
+    ASSERT_NO_FATAL_FAILURE(ChoosePath(m_movies / "long.mov"));
+    ASSERT_TRUE(WaitUntil([&] { return !korvex.StartEnabled(); }));
+    const DragResult refused = DragFilesOnto(korvex.Dialog(), {(m_movies / "late.mov").wstring()});
+    EXPECT_FALSE(refused.Outcome == DRAGDROP_S_DROP && refused.Effect != DROPEFFECT_NONE)
+        << "a drop was taken during the run";
+    ASSERT_TRUE(WaitUntil([&] { return korvex.Status() == "Done" && korvex.StartEnabled(); }));
+    EXPECT_FALSE(fs::exists(m_movies / "late.jpg")) << "the drop during the run was taken";
 }
