@@ -16,6 +16,11 @@
 #include <functional>
 #include <set>
 
+// A layout shows as its name in the test's name and in failures.
+void PrintTo(const TestMovieLayout& layout, std::ostream* out) {
+    *out << layout.name;
+}
+
 namespace {
 
 const std::string kCli = KORVEX_CLI_PATH;
