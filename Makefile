@@ -22,9 +22,11 @@ PRESET ?= native
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Debian packages the native build and its tests need: CLI11 for korvex-cli's
-# options, libjpeg for the test movies' frames, ffmpeg as korvex-cli's peer.
+# options, libjpeg for the test movies' frames, ffmpeg and GStreamer (qtdemux,
+# jpegdec, filesrc, multifilesink) as korvex-cli's peers.
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
-	libcli11-dev libjpeg-dev ffmpeg
+	libcli11-dev libjpeg-dev ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base \
+	gstreamer1.0-plugins-good
 # What bench/compare-ffmpeg needs beyond the build.
 COMPARE_PACKAGES := python3 ffmpeg
 # ... the Windows build (googletest's sources come with the native list; CLI11
@@ -252,6 +254,8 @@ fuzz-seeds: fuzz-build build
 		fuzz/corpus/movies/built-moov-first.mov >/dev/null
 	./build/$(PRESET)/moviemaker/korvex-make-movie --frames 2 --size 16x16 --rate 1000 --v 400 \
 		--bytes-after 64 fuzz/corpus/movies/built-atom-behind.mov >/dev/null
+	./build/$(PRESET)/moviemaker/korvex-make-movie --frames 3 --size 8x8 --rate 1000 \
+		--frame-start-in-sound fuzz/corpus/movies/built-ff-d8-ff-in-sound.mov >/dev/null
 	./build/fuzz/fuzz/korvex-fuzz-seeds fuzz/corpus
 
 # --- The web page (web/, the web preset) -------------------------------------

@@ -1,15 +1,19 @@
-// Writes the seed corpus: payloads for the splitter's target and movie files
+// Writes the seed corpus: payloads for the splitters' targets and movie files
 // for the reader's and the job's, each a case the unit tests name, small; the
 // payloads of the movies korvex-make-movie put in the corpus as built-*, and
-// their movie atoms in other surroundings for the description's target.
+// their movie atoms in other surroundings for the description's target; the
+// built movies cut and damaged as the repair meets them, for the repair's
+// target; their frames for the frame-size reader's.
 //
 // usage: korvex-fuzz-seeds CORPUS_FOLDER (writes CORPUS_FOLDER/payloads,
-// CORPUS_FOLDER/movies and CORPUS_FOLDER/descriptions, replacing files of the
-// same names)
+// CORPUS_FOLDER/movies, CORPUS_FOLDER/descriptions, CORPUS_FOLDER/repairs and
+// CORPUS_FOLDER/jpegs, replacing files of the same names)
 
 #include "moviemaker/MovieBuilder.h"
 #include "support/ExpectedPayload.h"
+#include "support/MovieIndex.h"
 #include "support/TempFolder.h"
+#include "support/WholeJpegReference.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +27,14 @@ namespace fs = std::filesystem;
 namespace {
 
 using Seeds = std::vector<std::pair<std::string, Bytes>>;
+
+// A small whole JPEG image as the repair takes one: a frame header, a scan
+// with a stuffed byte and a restart marker in its data, the end marker.
+Bytes WholeJpeg(unsigned char value) {
+    return {0xFF, 0xD8,  0xFF, 0xC0, 0x00,  0x0B, 0x08, 0x00,  0x10, 0x00, 0x10, 0x01,
+            0x01, 0x11,  0x00, 0xFF, 0xDA,  0x00, 0x08, 0x01,  0x01, 0x00, 0x00, 0x3F,
+            0x00, value, 0xFF, 0x00, value, 0xFF, 0xD0, value, 0xFF, 0xD9};
+}
 
 Seeds Payloads() {
     const Bytes f1 = Frame(40, 0x11);
@@ -38,7 +50,16 @@ Seeds Payloads() {
     for (int i = 0; i < 40; ++i) {
         manyFrames = Concat({manyFrames, Frame(3, static_cast<unsigned char>(i)), Sound(2, 0x80)});
     }
+    // Sound near full scale: a start marker whose "segments" claim bytes up
+    // to the next frame, and one whose claim runs past the end of the data.
+    const Bytes loud = {0x80, 0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x06, 0xF0, 0x10, 0x7F};
+    const Bytes whole = WholeJpeg(0x22);
+    const Bytes cutFrame(whole.begin(), whole.end() - 5);
+    const Bytes claimPastEnd = {0x81, 0xFF, 0xD8, 0xFF, 0xE1, 0xFE, 0x00, 0x82};
     return {
+        {"whole-jpegs-loud-sound", Concat({WholeJpeg(0x11), loud, WholeJpeg(0x22), s2})},
+        {"whole-jpeg-claim-past-end", Concat({WholeJpeg(0x11), s1, claimPastEnd})},
+        {"whole-jpeg-cut-by-the-end", Concat({WholeJpeg(0x11), s1, cutFrame})},
         {"two-frames", Concat({f1, s1, f2, s2})},
         {"leading-bytes", Concat({Sound(3, 0x7F), f1, s1})},
         {"end-marker-first", Concat({{0x00, 0xFF, 0xD9, 0x05}, f1, s1})},
@@ -159,6 +180,107 @@ Seeds Descriptions(const fs::path& movies) {
     return seeds;
 }
 
+Bytes Part(const Bytes& bytes, std::uint64_t begin, std::uint64_t end) {
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void PutSize(Bytes& bytes, std::uint64_t at, std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+        bytes[at + static_cast<std::uint64_t>(i)] =
+            static_cast<unsigned char>(value >> (8 * (count - 1 - i)));
+    }
+}
+
+// The built movies as the repair meets them: cut inside the last frame, the
+// index behind the media data zeroed or cut away, the media data atom with a
+// 64-bit size, and an old index in front behind an atom with a 64-bit size.
+Seeds Repairs(const fs::path& movies) {
+    Seeds seeds;
+    for (const auto& entry : fs::directory_iterator(movies)) {
+        const std::string name = entry.path().stem().string();
+        if (name.rfind("built-", 0) != 0) {
+            continue;
+        }
+        const Bytes movie = ReadFile(entry.path().string());
+        const std::vector<AtomSpan> top = AtomRun(movie, 0, movie.size());
+        const auto mdat = std::find_if(top.begin(), top.end(),
+                                       [](const AtomSpan& atom) { return atom.Type == "mdat"; });
+        if (mdat == top.end()) {
+            continue;
+        }
+        const std::vector<FrameRanges> passes = WholeJpegPasses(Part(movie, mdat->Body, mdat->End));
+        if (!passes.empty() && !passes.back().Picture.IsEmpty()) {
+            const ByteRange last = passes.back().Picture;
+            seeds.emplace_back(
+                name + "-cut-in-last-frame",
+                Part(movie, 0,
+                     mdat->Body + static_cast<std::uint64_t>((last.Start + last.End) / 2)));
+        }
+        for (auto atom = mdat + 1; atom != top.end(); ++atom) {
+            if (atom->Type != "moov") {
+                continue;
+            }
+            Bytes zeroed = movie;
+            std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(atom->Start),
+                      zeroed.begin() + static_cast<std::ptrdiff_t>(atom->End), 0);
+            seeds.emplace_back(name + "-index-zeroed", zeroed);
+            seeds.emplace_back(name + "-index-cut-away", Part(movie, 0, atom->Start));
+        }
+        Bytes longMdat = Part(movie, 0, mdat->Start);
+        const Bytes header = {0, 0, 0, 1, 'm', 'd', 'a', 't', 0, 0, 0, 0, 0, 0, 0, 0};
+        longMdat.insert(longMdat.end(), header.begin(), header.end());
+        PutSize(longMdat, mdat->Start + 8, mdat->End - mdat->Start + 8, 8);
+        const Bytes rest = Part(movie, mdat->Body, movie.size());
+        longMdat.insert(longMdat.end(), rest.begin(), rest.end());
+        seeds.emplace_back(name + "-long-mdat", longMdat);
+        // The atom in front of an old index, its first 16 bytes made a header
+        // with a 64-bit size (the camera's free atom has zeros there).
+        for (auto atom = top.begin(); atom != mdat; ++atom) {
+            if (atom + 1 != mdat && (atom + 1)->Type == "moov" && atom->Type == "free" &&
+                atom->End - atom->Start >= 16) {
+                Bytes wide = movie;
+                PutSize(wide, atom->Start, 1, 4);
+                PutSize(wide, atom->Start + 8, atom->End - atom->Start, 8);
+                seeds.emplace_back(name + "-old-index-behind-long-atom", wide);
+            }
+        }
+    }
+    return seeds;
+}
+
+// The frames of the built movies, whole and cut in their segments, for the
+// frame-size reader; its target takes where the image starts and how much
+// more it claims from the first two bytes.
+Seeds Jpegs(const fs::path& movies) {
+    Seeds seeds;
+    for (const auto& entry : fs::directory_iterator(movies)) {
+        const std::string name = entry.path().stem().string();
+        if (name.rfind("built-", 0) != 0) {
+            continue;
+        }
+        const auto payload = ExpectedPayload(ReadFile(entry.path().string()));
+        if (!payload) {
+            continue;
+        }
+        for (const FrameRanges& pass : WholeJpegPasses(*payload)) {
+            if (pass.Picture.IsEmpty()) {
+                continue;
+            }
+            const Bytes frame = Part(*payload, static_cast<std::uint64_t>(pass.Picture.Start),
+                                     static_cast<std::uint64_t>(pass.Picture.End));
+            seeds.emplace_back(name + "-frame", Concat({{0, 0}, frame}));
+            seeds.emplace_back(name + "-frame-cut-claiming-more",
+                               Concat({{0, 0xF1}, Part(frame, 0, frame.size() / 8)}));
+            break;
+        }
+    }
+    const Bytes fill = {0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xC0, 0x00, 0x0B, 0x08,
+                        0x00, 0x30, 0x00, 0x40, 0x01, 0x01, 0x11, 0x00};
+    seeds.emplace_back("fill-bytes-in-front-of-the-header-at-3", Concat({{3, 0}, {1, 2, 3}, fill}));
+    return seeds;
+}
+
 void Write(const fs::path& folder, const Seeds& seeds, const Bytes& prefix = {}) {
     fs::create_directories(folder);
     for (const auto& [name, bytes] : seeds) {
@@ -182,5 +304,7 @@ int main(int argc, char** argv) {
     Write(corpus / "movies", Movies());
     Write(corpus / "payloads", BuiltPayloads(corpus / "movies"), kWindowChoice);
     Write(corpus / "descriptions", Descriptions(corpus / "movies"));
+    Write(corpus / "repairs", Repairs(corpus / "movies"));
+    Write(corpus / "jpegs", Jpegs(corpus / "movies"));
     return 0;
 }

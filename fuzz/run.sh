@@ -5,15 +5,16 @@
 # an allocation over 64 MB fails the run; the input is saved as an artifact.
 #
 # usage: fuzz/run.sh BUILD_FOLDER SECONDS [TARGET...]
-#   TARGET: ReadCameraMovie, FrameSplitter, ExtractFromMovie, ReadMovieDescription
-#   (default: all)
+#   TARGET: ReadCameraMovie, FrameSplitter, ExtractFromMovie, ReadMovieDescription,
+#   RepairMovie, WholeJpegSplitter, JpegFrameSize (default: all)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
-[ $# -gt 0 ] || set -- ReadCameraMovie FrameSplitter ExtractFromMovie ReadMovieDescription
+[ $# -gt 0 ] || set -- ReadCameraMovie FrameSplitter ExtractFromMovie ReadMovieDescription \
+    RepairMovie WholeJpegSplitter JpegFrameSize
 
 # The targets write files on every run: on a memory file system when there
 # is one, since a disk's journal slows them down by two orders of magnitude.
@@ -32,6 +33,9 @@ for target in "$@"; do
     FrameSplitter) seeds=payloads more_seeds= max_len=4096 ;;
     ExtractFromMovie) seeds=movies more_seeds= max_len=4096 ;;
     ReadMovieDescription) seeds=movies more_seeds=descriptions max_len=8192 ;;
+    RepairMovie) seeds=movies more_seeds=repairs max_len=8192 ;;
+    WholeJpegSplitter) seeds=payloads more_seeds= max_len=4096 ;;
+    JpegFrameSize) seeds=jpegs more_seeds= max_len=4096 ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
     esac
     corpus="$build/fuzz-corpus/$target"
