@@ -1,6 +1,6 @@
 #include "cli/CommandLine.h"
 
-#include "engine/QuickTimeWriter.h"
+#include "engine/MovieAtom.h"
 #include "engine/WavRate.h"
 
 #include <CLI/CLI.hpp>

@@ -1,5 +1,7 @@
 #include "engine/AtomWriter.h"
 
+#include "engine/BigEndianValue.h"
+
 #include <algorithm>
 
 std::size_t AtomWriter::Begin(std::string_view type) {
@@ -10,10 +12,7 @@ std::size_t AtomWriter::Begin(std::string_view type) {
 }
 
 void AtomWriter::End(std::size_t start) {
-    const auto size = static_cast<std::uint32_t>(m_bytes.size() - start);
-    for (int i = 0; i < 4; ++i) {
-        m_bytes[start + i] = static_cast<unsigned char>(size >> (24 - 8 * i));
-    }
+    PutBigEndian(m_bytes.data() + start, m_bytes.size() - start, 4);
 }
 
 void AtomWriter::U8(std::uint8_t value) {
@@ -21,18 +20,15 @@ void AtomWriter::U8(std::uint8_t value) {
 }
 
 void AtomWriter::U16(std::uint16_t value) {
-    U8(static_cast<std::uint8_t>(value >> 8));
-    U8(static_cast<std::uint8_t>(value));
+    AppendBigEndian(m_bytes, value, 2);
 }
 
 void AtomWriter::U32(std::uint32_t value) {
-    U16(static_cast<std::uint16_t>(value >> 16));
-    U16(static_cast<std::uint16_t>(value));
+    AppendBigEndian(m_bytes, value, 4);
 }
 
 void AtomWriter::U64(std::uint64_t value) {
-    U32(static_cast<std::uint32_t>(value >> 32));
-    U32(static_cast<std::uint32_t>(value));
+    AppendBigEndian(m_bytes, value, 8);
 }
 
 void AtomWriter::Type(std::string_view fourCharacters) {

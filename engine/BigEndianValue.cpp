@@ -7,3 +7,14 @@ std::uint32_t BigEndianValue(const unsigned char* bytes, int count) {
     }
     return value;
 }
+
+void PutBigEndian(unsigned char* at, std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+        at[i] = static_cast<unsigned char>(value >> (8 * (count - 1 - i)));
+    }
+}
+
+void AppendBigEndian(std::vector<unsigned char>& out, std::uint64_t value, int count) {
+    out.resize(out.size() + static_cast<std::size_t>(count));
+    PutBigEndian(out.data() + out.size() - static_cast<std::size_t>(count), value, count);
+}

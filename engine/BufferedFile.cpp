@@ -7,12 +7,20 @@
 #include <new>
 #include <utility>
 
-BufferedFile::BufferedFile(CFile file, Finish finish, std::size_t bufferSize)
-    : m_file(std::move(file)), m_finish(std::move(finish)), m_capacity(bufferSize),
-      m_buffer(new (std::nothrow) unsigned char[bufferSize]) {
-    if (!m_buffer) {
+BufferedFile::Buffer BufferedFile::MakeBuffer(std::size_t bufferSize) {
+    Buffer buffer(new (std::nothrow) unsigned char[bufferSize]);
+    if (!buffer) {
         throw CMemoryException();
     }
+    return buffer;
+}
+
+BufferedFile::BufferedFile(CFile file, Finish finish, std::size_t bufferSize)
+    : BufferedFile(std::move(file), std::move(finish), MakeBuffer(bufferSize), bufferSize) {}
+
+BufferedFile::BufferedFile(CFile file, Finish finish, Buffer buffer, std::size_t bufferSize)
+    : m_file(std::move(file)), m_finish(std::move(finish)), m_capacity(bufferSize),
+      m_buffer(std::move(buffer)) {
     m_start = m_file.Seek(0, CFile::current);
 }
 

@@ -32,11 +32,19 @@ class BufferedFile {
     // of bytes appended that reached the file: where a header gets its sizes.
     using Finish = std::function<void(CFile& file, std::uint64_t appended)>;
 
+    using Buffer = std::unique_ptr<unsigned char[]>;
+
+    // A buffer of bufferSize bytes for the constructor below, to be had
+    // before the file is made. Throws CMemoryException when it cannot be had.
+    static Buffer MakeBuffer(std::size_t bufferSize);
+
     // The bytes are appended at the file's current position, gathered in a
     // buffer of bufferSize bytes. Throws CMemoryException when the buffer
     // cannot be had, CFileException when the position cannot be read.
     explicit BufferedFile(CFile file, Finish finish = {},
                           std::size_t bufferSize = kAppendBufferSize);
+    // The same in buffer, made by MakeBuffer(bufferSize).
+    BufferedFile(CFile file, Finish finish, Buffer buffer, std::size_t bufferSize);
     ~BufferedFile();
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;

@@ -1,6 +1,6 @@
 #include "engine/ChooseRepairRates.h"
 
-#include "engine/QuickTimeWriter.h"
+#include "engine/MovieAtom.h"
 #include "engine/WavRate.h"
 #include "framework/PathParts.h"
 

@@ -1,5 +1,7 @@
 #include "engine/FrameSplitter.h"
 
+#include "engine/JpegMarkers.h"
+
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -8,9 +10,9 @@ namespace {
 
 // FF D8 FF: the JPEG start-of-image marker and the first byte of the marker
 // after it. FF D9: the end-of-image marker. Both begin with kMarkerByte.
-constexpr unsigned char kMarkerByte = 0xFF;
-constexpr unsigned char kStartMarkerSecond = 0xD8;
-constexpr unsigned char kEndMarkerSecond = 0xD9;
+constexpr unsigned char kMarkerByte = jpeg::kMarker;
+constexpr unsigned char kStartMarkerSecond = jpeg::kStartOfImage;
+constexpr unsigned char kEndMarkerSecond = jpeg::kEndOfImage;
 constexpr std::size_t kStartMarkerLength = 3;
 constexpr std::size_t kEndMarkerLength = 2;
 // FF D8 and FF D9 differ only in the lowest bit of their second byte.

@@ -23,10 +23,6 @@ std::string OutputNamer::NameFor(std::int64_t number) const {
     return JoinPath(m_folder, SuffixedName(m_baseName, number, m_extension));
 }
 
-void OutputNamer::Learn(std::int64_t number) {
-    m_taken.Add(number);
-}
-
 std::optional<OutputNamer::Created> OutputNamer::CreateNext(CFile::Hold hold,
                                                             CFileException* error) {
     // Candidates in order: the current suffix, then 1, 2 and onward. A name
@@ -44,12 +40,12 @@ std::optional<OutputNamer::Created> OutputNamer::CreateNext(CFile::Hold hold,
         CFile file;
         switch (file.CreateNew(name, error, hold)) {
         case CFile::CreateResult::Created:
-            Learn(m_suffix);
+            m_taken.Add(m_suffix);
             return Created{std::move(file), std::move(name)};
         case CFile::CreateResult::Failed:
             return std::nullopt;
         case CFile::CreateResult::NameTaken:
-            Learn(m_suffix);
+            m_taken.Add(m_suffix);
             break;
         }
     }

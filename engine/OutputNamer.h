@@ -67,7 +67,6 @@ class OutputNamer {
   private:
     // Suffix numbers: 0 is the empty suffix, k is "_k".
     std::string NameFor(std::int64_t number) const;
-    void Learn(std::int64_t number);
 
     std::string m_folder;
     std::string m_baseName;

@@ -1,9 +1,10 @@
 #include "engine/RepairMovie.h"
 
 #include "engine/AtomReader.h"
+#include "engine/BigEndianValue.h"
+#include "engine/MovieAtom.h"
 #include "engine/OutputNamer.h"
 #include "engine/PayloadWindow.h"
-#include "engine/QuickTimeWriter.h"
 #include "engine/WholeJpegSplitter.h"
 #include "framework/File.h"
 #include "framework/FullPath.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::uint64_t kShortHeaderSize = 8;
 constexpr std::uint64_t kLongHeaderSize = 16;
-constexpr std::uint64_t kMost32 = 0xFFFFFFFF;
 constexpr std::uint64_t kTypeOffset = 4;
 constexpr std::uint64_t kTypeSize = 4;
 // A window only for finding the first frame of a neighbouring movie.
@@ -47,12 +47,6 @@ std::vector<std::uint64_t> IndexesInFront(CFile& movie, std::uint64_t end) {
         return false;
     });
     return found;
-}
-
-void PutBigEndian(unsigned char* at, std::uint64_t value, int count) {
-    for (int i = 0; i < count; ++i) {
-        at[i] = static_cast<unsigned char>(value >> (8 * (count - 1 - i)));
-    }
 }
 
 std::optional<FrameSize> SizeOf(CFile& movie, const DataArea& area, const ByteRange& frame) {
@@ -202,10 +196,6 @@ RepairOutcome WriteRepairedMovie(OpenedMovie& movie, const std::string& displayN
     }
     if (repaired != nullptr) {
         repaired->Path = std::move(created->Name);
-        repaired->SoundBytes = 0;
-        for (const ByteRange& chunk : walk.SoundChunks) {
-            repaired->SoundBytes += static_cast<std::uint64_t>(chunk.Size());
-        }
     }
     return RepairOutcome::Repaired;
 }

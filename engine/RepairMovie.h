@@ -84,7 +84,6 @@ enum class RepairOutcome { Repaired, NotCreated, Stopped };
 
 struct RepairedMovie {
     std::string Path; // full path of the new movie
-    std::uint64_t SoundBytes = 0;
 };
 
 // The name a repaired movie is given: <base>_repaired, the base being the

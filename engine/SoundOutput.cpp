@@ -36,6 +36,9 @@ SoundOutput::SoundOutput(const std::string& folder, const std::string& baseName,
                          std::uint32_t wavRate, CreationFailures& notCreated,
                          std::size_t bufferSize) {
     const bool wav = wavRate != 0;
+    // Had before the file is made, so that a buffer that cannot be had leaves
+    // no empty sound file behind.
+    BufferedFile::Buffer buffer = BufferedFile::MakeBuffer(bufferSize);
     OutputNamer namer(folder, baseName, wav ? ".wav" : ".raw");
     CFileException error;
     auto created = namer.CreateNext(CFile::Hold::WhileOpen, &error);
@@ -45,7 +48,8 @@ SoundOutput::SoundOutput(const std::string& folder, const std::string& baseName,
     }
     m_name = created->Name;
     if (!wav) {
-        m_file.emplace(std::move(created->File), BufferedFile::Finish{}, bufferSize);
+        m_file.emplace(std::move(created->File), BufferedFile::Finish{}, std::move(buffer),
+                       bufferSize);
         return;
     }
     // Sizes of an empty file until the job ends; a file without its whole
@@ -57,7 +61,7 @@ SoundOutput::SoundOutput(const std::string& folder, const std::string& baseName,
         created->Discard();
         throw;
     }
-    m_file.emplace(std::move(created->File), WavFinish(wavRate), bufferSize);
+    m_file.emplace(std::move(created->File), WavFinish(wavRate), std::move(buffer), bufferSize);
 }
 
 void SoundOutput::AppendRange(PayloadWindow& payload, const ByteRange& range) {

@@ -15,7 +15,7 @@
 #include "FuzzCheck.h"
 
 #include "engine/ChooseRepairRates.h"
-#include "engine/QuickTimeWriter.h"
+#include "engine/MovieAtom.h"
 #include "engine/RepairMovie.h"
 #include "framework/File.h"
 #include "support/ExpectedDescription.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr std::uint64_t kMost32 = 0xFFFFFFFF;
+constexpr std::uint64_t kMost32Field = 0xFFFFFFFF; // the checks keep their own
 
 bool EndsWithFullStop(const std::string& text) {
     return !text.empty() && text.back() == '.';
@@ -130,20 +130,20 @@ std::optional<RepairRates> ChooseRates(const MovieWalk& walk, const Bytes& input
 bool InMovieTime(std::uint32_t held, std::uint64_t duration, std::uint32_t timeScale,
                  std::uint32_t movieScale) {
     const std::uint64_t whole = duration / timeScale;
-    if (whole > kMost32) {
-        return held == kMost32;
+    if (whole > kMost32Field) {
+        return held == kMost32Field;
     }
     const std::uint64_t part = duration % timeScale * movieScale;
     const std::uint64_t floor = whole * movieScale + part / timeScale;
     const std::uint64_t ceil = floor + (part % timeScale != 0 ? 1 : 0);
-    return held == std::min(floor, kMost32) || held == std::min(ceil, kMost32);
+    return held == std::min(floor, kMost32Field) || held == std::min(ceil, kMost32Field);
 }
 
 void CheckTrackTimes(const TrackIndex& track, const MovieIndex& index, std::uint32_t timeScale,
                      std::uint64_t samples, std::uint64_t sampleDuration) {
     const std::uint64_t duration = samples * sampleDuration;
     FUZZ_CHECK(track.MediaTimeScale == timeScale);
-    FUZZ_CHECK(track.MediaDuration == std::min(duration, kMost32));
+    FUZZ_CHECK(track.MediaDuration == std::min(duration, kMost32Field));
     FUZZ_CHECK(InMovieTime(track.TrackDuration, duration, timeScale, index.TimeScale));
     FUZZ_CHECK(track.TimeToSample.size() == 1);
     FUZZ_CHECK(track.TimeToSample[0].first == samples);

@@ -1,24 +1,16 @@
 #include "moviemaker/MovieBuilder.h"
 
-namespace {
-
-void PutBigEndian(Bytes& out, std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    }
-}
-
-} // namespace
+#include "engine/BigEndianValue.h"
 
 Bytes MovieBuilder::Build() const {
     Bytes out;
     // Preview atom: size, type, modification date, version, preview type, index.
-    PutBigEndian(out, previewSize, 4);
+    AppendBigEndian(out, previewSize, 4);
     out.insert(out.end(), previewType.begin(), previewType.end());
-    PutBigEndian(out, 0xC0FFEE42, 4);
-    PutBigEndian(out, 0, 2);
+    AppendBigEndian(out, 0xC0FFEE42, 4);
+    AppendBigEndian(out, 0, 2);
     out.insert(out.end(), {'P', 'I', 'C', 'T'});
-    PutBigEndian(out, 1, 2);
+    AppendBigEndian(out, 1, 2);
     // First fixed block: 144 bytes, V at its bytes 74 and 75.
     Bytes first(144, 0x11);
     first[74] = static_cast<unsigned char>(v >> 8);
@@ -31,7 +23,8 @@ Bytes MovieBuilder::Build() const {
     }
     out.insert(out.end(), 7, 0x44);
     // Media data atom: size A, a type that is never checked, the payload.
-    PutBigEndian(out, atomSize < 0 ? payload.size() + 8 : static_cast<std::uint64_t>(atomSize), 4);
+    AppendBigEndian(out, atomSize < 0 ? payload.size() + 8 : static_cast<std::uint64_t>(atomSize),
+                    4);
     out.insert(out.end(), {'m', 'd', 'a', 't'});
     out.insert(out.end(), payload.begin(), payload.end());
     out.insert(out.end(), trailer.begin(), trailer.end());

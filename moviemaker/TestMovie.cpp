@@ -1,7 +1,7 @@
 #include "moviemaker/TestMovie.h"
 
 #include "engine/AtomWriter.h"
-#include "engine/QuickTimeWriter.h"
+#include "engine/MovieAtom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 
 #include "framework/File.h"
 #include "framework/FileException.h"
+#include "framework/MemoryException.h"
 #include "moviemaker/Clip.h"
 #include "moviemaker/MovieBuilder.h"
 #include "support/ChildProcess.h"
@@ -32,10 +33,23 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 namespace {
 
@@ -603,4 +617,37 @@ TEST(ExtractFromMovieFaults, MovieInTheOutputFolderUnderAnOutputNameStaysAsItWas
         EXPECT_EQ(folder.Names(), expected);
         EXPECT_EQ(ReadFile(moviePath), CameraMovie(clip));
     }
+}
+
+// A sound buffer that cannot be had ends the job before any output is made:
+// no empty sound file stays behind.
+TEST(ExtractFromMovieFaults, ASoundBufferThatCannotBeHadLeavesNoSoundFile) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer's allocator ignores the address space limit";
+    }
+    const TempFolder movies;
+    const TempFolder out;
+    const std::string moviePath = movies / "b.mov";
+    WriteFile(moviePath, CameraMovie(MakeClip(2, 16, 7)));
+    const std::string result = RunInChild([&]() -> std::string {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        // Room for what the job needs but its sound buffer of 1 GiB.
+        const rlimit bounded{std::size_t{512} << 20, limit.rlim_max};
+        if (::setrlimit(RLIMIT_AS, &bounded) != 0) {
+            return "condition not made: no address space limit";
+        }
+        JobSettings settings;
+        settings.OutputFolder = out.Path().string();
+        settings.SoundBufferSize = std::size_t{1} << 30;
+        RecordingReporter reporter;
+        try {
+            ExtractFromMovie(moviePath, {1, 1}, reporter, settings);
+        } catch (const CMemoryException&) {
+            return "out of memory";
+        }
+        return "completed";
+    });
+    ASSERT_EQ(result, "out of memory");
+    EXPECT_EQ(out.Names(), std::set<std::string>{});
 }

@@ -1,6 +1,6 @@
 #include "engine/RepairMovie.h"
 
-#include "engine/QuickTimeWriter.h"
+#include "engine/MovieAtom.h"
 #include "framework/File.h"
 #include "moviemaker/MovieBuilder.h"
 #include "support/BigEndianAt.h"
@@ -137,7 +137,6 @@ TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
                                  &repaired),
               RepairOutcome::Repaired);
     EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired.mov");
-    EXPECT_EQ(repaired.SoundBytes, 13u);
 
     const Bytes file = ReadFile(repaired.Path);
     const std::size_t header = 200 + 102;
@@ -149,13 +148,14 @@ TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
                            file.begin() + header + 4));
     EXPECT_EQ(Find(file, "moov"), header + 8 + kept + 4);
     EXPECT_EQ(BigEndianAt(file, header + 8 + kept, 4), file.size() - header - 8 - kept);
-    EXPECT_EQ(ReadFile(folder / "m.mov"), original);
 
     // A second repair takes the next free name.
     ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", walk, kRates, folder.Path().string(), nullptr,
                                  &repaired),
               RepairOutcome::Repaired);
     EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired_1.mov");
+    opened->File.Close(); // held without sharing on Windows
+    EXPECT_EQ(ReadFile(folder / "m.mov"), original);
 }
 
 TEST(RepairMovie, AStopLeavesNothingBehind) {

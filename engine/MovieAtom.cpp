@@ -1,6 +1,7 @@
-#include "engine/QuickTimeWriter.h"
+#include "engine/MovieAtom.h"
 
 #include "engine/AtomWriter.h"
+#include "engine/BigEndianValue.h"
 
 #include <algorithm>
 #include <string_view>
@@ -10,7 +11,6 @@ namespace {
 
 // Movie time: the unit of the movie header's and the track headers' durations.
 constexpr std::uint32_t kMovieTimeScale = 600;
-constexpr std::uint64_t kMost32 = 0xFFFFFFFF;
 
 std::uint32_t Held32(std::uint64_t value) {
     return static_cast<std::uint32_t>(std::min(value, kMost32));
@@ -110,7 +110,8 @@ void ChunkOffsets(AtomWriter& w, const std::vector<MediaPiece>& pieces) {
     w.End(offsets);
 }
 
-// Opens trak/mdia/minf up to stbl; returns the starts to close, innermost last.
+// Where a track's trak, mdia, minf and stbl atoms start, while they are open:
+// what CloseTrack ends, innermost first.
 struct OpenTrack {
     std::size_t Trak, Mdia, Minf, Stbl;
 };
