@@ -22,7 +22,7 @@ struct Search {
 // pattern. Throws for every failure but "nothing there".
 std::vector<std::string> FindFiles(const std::string& pattern, const std::string& nameInErrors) {
     WIN32_FIND_DATAW found{};
-    Search search{FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &found,
+    Search search{FindFirstFileExW(WidePath(pattern).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0)};
     std::vector<std::string> names;
     if (search.Handle == INVALID_HANDLE_VALUE) {
@@ -47,7 +47,7 @@ std::vector<std::string> FindFiles(const std::string& pattern, const std::string
 } // namespace
 
 PathKind KindOfPath(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return PathKind::Missing;
     }
