@@ -1,0 +1,111 @@
+// Korvex.exe's dialog at the display's scale: every control inside the
+// dialog and every button's text whole, at 96 DPI in every run of the dialog
+// tests and at 144 DPI in a Wine prefix of its own (DialogScaleTest.sh),
+// where the dialog must also be 1.5 times its size at 96 DPI.
+//
+// KORVEX_DIALOG_DPI: the DPI the display is set to (default 96).
+// KORVEX_DIALOG_SIZE_FILE: at 96 DPI, where the dialog's size is written; at
+// any other DPI, where the size at 96 DPI is read from.
+#include "RunningKorvex.h"
+#include "UserActions.h"
+#include "WindowSearch.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// This thread sees other programs' windows in their own pixels for the
+// object's life, not scaled to 96 DPI as a program without awareness would.
+class PerMonitorAware {
+  public:
+    PerMonitorAware()
+        : m_previous(SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {}
+    ~PerMonitorAware() { SetThreadDpiAwarenessContext(m_previous); }
+    PerMonitorAware(const PerMonitorAware&) = delete;
+    PerMonitorAware& operator=(const PerMonitorAware&) = delete;
+
+  private:
+    DPI_AWARENESS_CONTEXT m_previous;
+};
+
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+} // namespace
+
+TEST(KorvexDialogScale, EveryControlLiesWhollyInsideAtTheDisplaysScale) {
+    const std::string dpiText = Environment("KORVEX_DIALOG_DPI");
+    const UINT dpi = dpiText.empty() ? 96 : static_cast<UINT>(std::stoul(dpiText));
+    const PerMonitorAware aware;
+    const TempFolder folder;
+    RunningKorvex korvex(folder.Path());
+    const HWND dialog = korvex.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(korvex.Settle());
+    ASSERT_EQ(GetDpiForWindow(dialog), dpi) << "the display is not at the DPI the test is for";
+
+    RECT window{};
+    RECT client{};
+    GetWindowRect(dialog, &window);
+    GetClientRect(dialog, &client);
+    std::cout << "dialog at " << dpi << " DPI: " << Width(window) << " x " << Height(window)
+              << ", inside " << Width(client) << " x " << Height(client) << "\n";
+    for (const HWND control : ChildrenOf(dialog)) {
+        SCOPED_TRACE(TextOf(control) + " (" + ClassOf(control) + ")");
+        RECT inDialog{};
+        GetWindowRect(control, &inDialog);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&inDialog), 2);
+        std::cout << "  " << ClassOf(control) << " \"" << TextOf(control) << "\": " << inDialog.left
+                  << ", " << inDialog.top << ", " << Width(inDialog) << " x " << Height(inDialog);
+        EXPECT_GE(inDialog.left, client.left);
+        EXPECT_GE(inDialog.top, client.top);
+        EXPECT_LE(inDialog.right, client.right);
+        EXPECT_LE(inDialog.bottom, client.bottom);
+        if (ClassOf(control) == "Button") {
+            const std::optional<SIZE> ideal = IdealSizeOf(control);
+            ASSERT_TRUE(ideal) << "a button without common controls 6";
+            std::cout << ", its text asks for " << ideal->cx << " x " << ideal->cy;
+            EXPECT_LE(ideal->cx, Width(inDialog)) << "the text is cut";
+        }
+        std::cout << "\n";
+    }
+
+    const std::string sizeFile = Environment("KORVEX_DIALOG_SIZE_FILE");
+    if (sizeFile.empty()) {
+        return;
+    }
+    if (dpi == 96) {
+        std::ofstream(sizeFile) << Width(window) << ' ' << Height(window) << ' ' << Width(client)
+                                << ' ' << Height(client) << '\n';
+        return;
+    }
+    int at96[4] = {};
+    std::ifstream(sizeFile) >> at96[0] >> at96[1] >> at96[2] >> at96[3];
+    ASSERT_GT(at96[0], 0) << "no size at 96 DPI in " << sizeFile;
+    // The template's dialog units follow the font, whose glyphs are rounded
+    // to whole pixels at each size: a pixel or two either way.
+    const double scale = dpi / 96.0;
+    const int measured[4] = {Width(window), Height(window), Width(client), Height(client)};
+    const char* const names[4] = {"width", "height", "inner width", "inner height"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(measured[i], at96[i] * scale, 2 * scale)
+            << names[i] << " at 96 DPI: " << at96[i];
+    }
+}
