@@ -133,6 +133,21 @@ std::map<std::wstring, std::wstring> AttributesAt(const std::vector<Element>& el
     return found.size() == 1 ? found.front()->Attributes : std::map<std::wstring, std::wstring>{};
 }
 
+// Whether the system tells a per-monitor-v2 window from a per-monitor one:
+// Windows 10 from 1703 does; Wine 8 reads PerMonitorV2 from the manifest but
+// keeps only "per monitor" on a window.
+bool WindowsKeepV2() {
+    const DPI_AWARENESS_CONTEXT previous =
+        SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const HWND probe =
+        CreateWindowW(L"Static", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    const bool kept = AreDpiAwarenessContextsEqual(GetWindowDpiAwarenessContext(probe),
+                                                   DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    DestroyWindow(probe);
+    SetThreadDpiAwarenessContext(previous);
+    return kept;
+}
+
 const std::wstring kAssembly = kAsmV1 + L"assembly";
 const std::wstring kSettings =
     kAssembly + L"/" + kAsmV3 + L"application/" + kAsmV3 + L"windowsSettings/";
@@ -207,8 +222,11 @@ TEST(Manifest, TheSystemGivesKorvexExeCommonControls6AndPerMonitorV2) {
     ASSERT_NE(korvex.Dialog(), nullptr);
 
     const DPI_AWARENESS_CONTEXT awareness = GetWindowDpiAwarenessContext(korvex.Dialog());
-    EXPECT_TRUE(AreDpiAwarenessContextsEqual(awareness, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
-        << "awareness " << GetAwarenessFromDpiAwarenessContext(awareness);
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(awareness), DPI_AWARENESS_PER_MONITOR_AWARE);
+    if (WindowsKeepV2()) {
+        EXPECT_TRUE(
+            AreDpiAwarenessContextsEqual(awareness, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+    }
 
     const std::optional<SIZE> ideal = IdealSizeOf(korvex.Control(kStartButton));
     ASSERT_TRUE(ideal) << "the start button did not answer BCM_GETIDEALSIZE";
