@@ -200,7 +200,10 @@ TEST(Manifest, KorvexExeAsksForCommonControls6AndPerMonitorV2) {
     EXPECT_EQ(AttributesAt(*elements, kAssembly + L"/" + kAsmV1 + L"dependency/" + kAsmV1 +
                                           L"dependentAssembly/" + kAsmV1 + L"assemblyIdentity"),
               commonControls);
-    EXPECT_EQ(TextAt(*elements, kSettings + kSettings2016 + L"dpiAwareness"), L"PerMonitorV2");
+    // The first value the system knows counts: v2 from Windows 10 1703, per
+    // monitor on 1607.
+    EXPECT_EQ(TextAt(*elements, kSettings + kSettings2016 + L"dpiAwareness"),
+              L"PerMonitorV2, PerMonitor");
     // What systems before Windows 10 1607 read instead: per monitor on 8.1,
     // system-wide on Vista and 7.
     EXPECT_EQ(TextAt(*elements, kSettings + kSettings2005 + L"dpiAware"), L"true/pm");
