@@ -132,8 +132,8 @@ CFileException::Cause FileErrorCause(unsigned long code, const std::string& path
 
 bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileException* error) {
     Abort();
-    const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ReportFileError(error, GetLastError(), path);
         return false;
