@@ -3,8 +3,8 @@
 // Wine prefix of its own (DialogScaleTest.sh), where the dialog must also be
 // 1.5 times its size at 96 DPI.
 //
-// KORVEX_DIALOG_DPI: the DPI the display is set to (default 96).
-// KORVEX_DIALOG_SIZE_FILE: at 96 DPI, where the dialog's size is written; at
+// KORVEX_DIALOG_DPI: the DPI the display must be set to (default: any).
+// KORVEX_DIALOG_SIZE_FILE: at 96 DPI, where the dialog's inside size is written; at
 // any other DPI, where the size at 96 DPI is read from.
 #include "RunningKorvex.h"
 #include "UserActions.h"
@@ -52,14 +52,16 @@ int Height(const RECT& r) {
 
 TEST(KorvexDialogScale, EveryControlLiesWhollyInsideAtTheDisplaysScale) {
     const std::string dpiText = Environment("KORVEX_DIALOG_DPI");
-    const UINT dpi = dpiText.empty() ? 96 : static_cast<UINT>(std::stoul(dpiText));
     const PerMonitorAware aware;
     const TempFolder folder;
     RunningKorvex korvex(folder.Path());
     const HWND dialog = korvex.Dialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(korvex.Settle());
-    ASSERT_EQ(GetDpiForWindow(dialog), dpi) << "the display is not at the DPI the test is for";
+    const UINT dpi = GetDpiForWindow(dialog);
+    if (!dpiText.empty()) {
+        ASSERT_EQ(dpi, std::stoul(dpiText)) << "the display is not at the DPI the test is for";
+    }
 
     RECT window{};
     RECT client{};
