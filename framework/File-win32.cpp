@@ -132,8 +132,8 @@ CFileException::Cause FileErrorCause(unsigned long code, const std::string& path
 
 bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileException* error) {
     Abort();
-    const HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ReportFileError(error, GetLastError(), path);
         return false;
@@ -150,7 +150,7 @@ bool CFile::Open(const std::string& path, unsigned /*flags: modeRead*/, CFileExc
 
 CFile::CreateResult CFile::CreateNew(const std::string& path, CFileException* error, Hold) {
     Abort();
-    const std::wstring wide = Widen(path);
+    const std::wstring wide = WidePath(path);
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -270,7 +270,7 @@ void CFile::ThrowLastError() const {
 
 bool CFile::Remove(const std::string& path) noexcept {
     try {
-        return DeleteFileW(Widen(path).c_str()) != 0;
+        return DeleteFileW(WidePath(path).c_str()) != 0;
     } catch (...) {
         return false; // the wide name could not be had
     }

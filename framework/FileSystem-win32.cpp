@@ -24,7 +24,7 @@ struct Search {
 // pattern. Throws for every failure but "nothing there".
 std::vector<std::string> FindFiles(const std::string& pattern, const std::string& nameInErrors) {
     WIN32_FIND_DATAW found{};
-    Search search{FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &found,
+    Search search{FindFirstFileExW(WidePath(pattern).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0)};
     std::vector<std::string> names;
     if (search.Handle == INVALID_HANDLE_VALUE) {
@@ -49,7 +49,7 @@ std::vector<std::string> FindFiles(const std::string& pattern, const std::string
 } // namespace
 
 PathKind KindOfPath(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return PathKind::Missing;
     }
@@ -82,7 +82,7 @@ std::optional<std::vector<std::string>> FilesMatching(const std::string& argumen
 std::vector<FolderEntry> FolderEntries(const std::string& folder) {
     const std::string pattern = JoinPath(folder, "*");
     WIN32_FIND_DATAW found{};
-    Search search{FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &found,
+    Search search{FindFirstFileExW(WidePath(pattern).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0)};
     std::vector<FolderEntry> entries;
     if (search.Handle == INVALID_HANDLE_VALUE) {
@@ -114,7 +114,7 @@ std::vector<FolderEntry> FolderEntries(const std::string& folder) {
 }
 
 void MakeFolder(const std::string& path) {
-    if (CreateDirectoryW(Widen(path).c_str(), nullptr)) {
+    if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) {
         return;
     }
     const DWORD code = GetLastError();
@@ -126,7 +126,7 @@ void MakeFolder(const std::string& path) {
 
 std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }

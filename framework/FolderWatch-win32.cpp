@@ -47,7 +47,7 @@ FolderWatch::FolderWatch(const std::string& folder) {
         return;
     }
     const HANDLE handle =
-        CreateFileW(Widen(folder).c_str(), FILE_LIST_DIRECTORY,
+        CreateFileW(WidePath(folder).c_str(), FILE_LIST_DIRECTORY,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

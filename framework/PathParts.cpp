@@ -1,5 +1,9 @@
 #include "PathParts.h"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 namespace {
 
 bool IsLetter(char c) {
@@ -65,6 +69,78 @@ std::size_t NameStart(const std::string& path, PathStyle style) {
     return root;
 }
 
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Characters that text takes in the wide API: one a UTF-8 sequence, two for
+// one of four bytes (a surrogate pair).
+std::size_t Utf16Length(const std::string& text) {
+    std::size_t length = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) {
+            length += byte >= 0xF0 ? 2 : 1;
+        }
+    }
+    return length;
+}
+
+// path with its root, as the system would complete it, still unnormalised.
+std::string FullForm(const std::string& path, const std::string& currentFolder) {
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        return path; // a share
+    }
+    if (HasDrive(path, 0)) {
+        if (path.size() > 2 && IsSeparator(path[2])) {
+            return path;
+        }
+        const bool sameDrive = HasDrive(currentFolder, 0) &&
+                               std::toupper(static_cast<unsigned char>(path[0])) ==
+                                   std::toupper(static_cast<unsigned char>(currentFolder[0]));
+        const std::string base = sameDrive ? currentFolder : path.substr(0, 2) + '\\';
+        return JoinPath(base, path.substr(2), PathStyle::Windows);
+    }
+    if (!path.empty() && IsSeparator(path[0])) {
+        return currentFolder.substr(0, RootLength(currentFolder)) + path;
+    }
+    return JoinPath(currentFolder, path, PathStyle::Windows);
+}
+
+// The verbatim form of a full path: its root prefixed, its parts resolved.
+std::string Verbatim(const std::string& full) {
+    const std::size_t rootLength = RootLength(full);
+    std::string root = full.substr(0, rootLength);
+    if (!IsVerbatim(root)) {
+        std::replace(root.begin(), root.end(), '/', '\\');
+        root = HasDrive(root, 0) ? "\\\\?\\" + root : "\\\\?\\UNC\\" + root.substr(2);
+    }
+    std::vector<std::string> parts;
+    for (std::size_t at = rootLength; at < full.size();) {
+        std::size_t end = at;
+        while (end < full.size() && !IsSeparator(full[end])) {
+            ++end;
+        }
+        const std::string part = full.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string verbatim = root;
+    for (const std::string& part : parts) {
+        verbatim += '\\' + part;
+    }
+    if (parts.empty() || IsSeparator(full.back())) {
+        verbatim += '\\'; // a root, or a folder named as one
+    }
+    return verbatim;
+}
+
 } // namespace
 
 std::string FolderPart(const std::string& path, PathStyle style) {
@@ -89,4 +165,13 @@ std::string JoinPath(const std::string& folder, const std::string& name, PathSty
         return folder + name; // "C:name" stays in drive C's current folder
     }
     return folder + (style == PathStyle::Windows ? '\\' : '/') + name;
+}
+
+std::string VerbatimPath(const std::string& path, const std::string& currentFolder) {
+    constexpr std::size_t kLongestPlainPath = 259;
+    if (IsVerbatim(path)) {
+        return path;
+    }
+    const std::string full = FullForm(path, currentFolder);
+    return Utf16Length(full) <= kLongestPlainPath ? path : Verbatim(full);
 }

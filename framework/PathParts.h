@@ -36,3 +36,18 @@ std::string BaseName(const std::string& name);
 // without one ("C:"); name alone when folder is empty.
 std::string JoinPath(const std::string& folder, const std::string& name,
                      PathStyle style = SystemPathStyle());
+
+// The form in which Windows' file functions take path whatever its length,
+// by the Windows rules on any system (currentFolder: a full path, the folder a
+// relative path is read from). A path whose full form is shorter than 260
+// UTF-16 units (MAX_PATH with its terminating 0) comes back as given, for the
+// system to read by its own rules. A longer one, which those rules refuse
+// wherever the system's long-path switch is off, comes back verbatim,
+// "\\?\C:\..." or "\\?\UNC\server\share\...". As the system then takes
+// every character literally, the full form is made first: a relative path
+// joined to currentFolder, a drive-relative "D:x" to currentFolder when that
+// is on drive D and to "D:\" otherwise, a "\x" put on currentFolder's root;
+// slashes become backslashes, doubled separators one, "." parts go and ".."
+// parts take back the one before (never the root). A path that is verbatim
+// already ("\\?\", "\\.\") comes back as given.
+std::string VerbatimPath(const std::string& path, const std::string& currentFolder);

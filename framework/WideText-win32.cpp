@@ -1,5 +1,7 @@
 #include "WideText.h"
 
+#include "PathParts.h"
+
 #include <windows.h>
 
 std::wstring Widen(const std::string& text) {
@@ -23,4 +25,28 @@ std::string Narrow(const std::wstring& text) {
     std::string narrow(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
+}
+
+namespace {
+
+// Empty when it cannot be read; a relative path then stays as given.
+std::string CurrentFolder() {
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0) {
+            return {};
+        }
+        if (length < folder.size()) {
+            folder.resize(length);
+            return Narrow(folder);
+        }
+        folder.resize(length); // the size asked for, its terminator included
+    }
+}
+
+} // namespace
+
+std::wstring WidePath(const std::string& path) {
+    return Widen(VerbatimPath(path, CurrentFolder()));
 }

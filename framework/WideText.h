@@ -8,3 +8,7 @@
 // than failing. Windows only (WideText-win32.cpp).
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
+
+// path widened for the file functions, at any length: VerbatimPath's form
+// against the process's current folder (framework/PathParts.h).
+std::wstring WidePath(const std::string& path);

@@ -1,16 +1,21 @@
 // What only the Win32 file layer has to show: share mode 0 against other
-// programs' handles, and the names Windows refuses. The portable behaviour is
-// in FileTest.cpp.
+// programs' handles, the names Windows refuses, and paths beyond MAX_PATH. The portable behaviour
+// is in FileTest.cpp.
 #include "framework/File.h"
+#include "framework/FolderWatch.h"
+#include "framework/PathParts.h"
 #include "framework/WideText.h"
 
+#include "support/DeepFolder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,4 +108,48 @@ TEST(FileWin32, OpensOnlyDiskFiles) {
         }
     }
     EXPECT_EQ(ReadFile(folder / "linked"), (Bytes{3, 4}));
+}
+
+// Beyond MAX_PATH, which Windows refuses in the plain form wherever its
+// long-path switch is off: a movie and its pictures in a folder deeper than
+// 300 characters, named by its full path and relative to the current folder.
+TEST(FileWin32, AFolderDeeperThan300CharactersThroughTheVerbatimForm) {
+    TempFolder top;
+    const std::string deep = MakeDeepFolder(top, 300);
+    const std::string movie = JoinPath(deep, "P1010001.MOV");
+    ASSERT_GT(Widen(movie).size(), 300u);
+
+    CFile created;
+    ASSERT_EQ(created.CreateNew(movie), CFile::CreateResult::Created);
+    created.Write("moov", 4);
+    created.Close();
+    EXPECT_EQ(created.CreateNew(movie), CFile::CreateResult::NameTaken);
+
+    // Relative to the top folder, and with "." and ".." on the way.
+    const std::string relative = deep.substr(FolderPart(top / "x").size());
+    ASSERT_TRUE(SetCurrentDirectoryW(top.Path().c_str()));
+    const std::vector<std::string> names = {
+        movie, JoinPath(relative, "P1010001.MOV"),
+        JoinPath(deep, "..\\" + NamePart(deep) + "\\.\\P1010001.MOV")};
+    for (const std::string& name : names) {
+        CFile opened;
+        CFileException error;
+        ASSERT_TRUE(opened.Open(name, CFile::modeRead, &error)) << error.GetErrorMessage();
+        char bytes[4] = {};
+        EXPECT_EQ(opened.Read(bytes, sizeof bytes), 4u) << name;
+        EXPECT_EQ(std::string(bytes, 4), "moov") << name;
+    }
+    SetCurrentDirectoryW(top.Path().parent_path().c_str());
+
+    FolderWatch watch(deep);
+    ASSERT_TRUE(watch.IsActive());
+    EXPECT_TRUE(CFile::Remove(movie));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool freed = false;
+    while (!freed && std::chrono::steady_clock::now() < deadline) {
+        freed = watch.NamesMayHaveBeenFreed();
+    }
+    EXPECT_TRUE(freed) << "the removal was not seen";
+    CFile gone;
+    EXPECT_FALSE(gone.Open(movie, CFile::modeRead));
 }

@@ -115,3 +115,72 @@ TEST(PathParts, JoinPathPutsOneSeparatorWhereOneIsMissing) {
         EXPECT_EQ(NamePart(c.windows, PathStyle::Windows), "b.jpg") << c.folder;
     }
 }
+
+namespace {
+
+// A path of exactly length characters: start, then "a"s, then end.
+std::string Filled(const std::string& start, std::size_t length, const std::string& end = "") {
+    return start + std::string(length - start.size() - end.size(), 'a') + end;
+}
+
+// start, then count times piece.
+std::string Repeated(const std::string& start, const std::string& piece, int count) {
+    std::string path = start;
+    for (int i = 0; i < count; ++i) {
+        path += piece;
+    }
+    return path;
+}
+
+} // namespace
+
+TEST(PathParts, VerbatimPathFrom260Characters) {
+    const std::string current = "C:\\cards";
+    const std::string long200 = std::string(200, 'f'); // one folder's name
+    const std::string deep = long200 + "\\" + std::string(100, 'g');
+    const struct {
+        const char* what;
+        std::string path;
+        std::string current;
+        std::string expected;
+    } cases[] = {
+        {"short", "C:\\cards\\P1.MOV", current, "C:\\cards\\P1.MOV"},
+        {"259: as given", Filled("C:\\", 259), current, Filled("C:\\", 259)},
+        {"260: verbatim", Filled("C:\\", 260), current, "\\\\?\\" + Filled("C:\\", 260)},
+        {"259 UTF-16 units in 515 bytes: as given", Repeated("C:\\", "\xD1\x84", 256), current,
+         Repeated("C:\\", "\xD1\x84", 256)},
+        {"a surrogate pair counts two", Repeated("C:\\", "\xF0\x9F\x8E\xA5", 128) + "a", current,
+         "\\\\?\\" + Repeated("C:\\", "\xF0\x9F\x8E\xA5", 128) + "a"},
+        {"slashes", "C:/" + long200 + "/" + long200, current,
+         "\\\\?\\C:\\" + long200 + "\\" + long200},
+        {"doubled separators", "C:\\\\" + long200 + "\\\\" + long200, current,
+         "\\\\?\\C:\\" + long200 + "\\" + long200},
+        {"a folder keeps its last separator", "C:\\" + deep + "\\", current,
+         "\\\\?\\C:\\" + deep + "\\"},
+        {"relative, short but long in full", "P1.MOV", "C:\\" + deep,
+         "\\\\?\\C:\\" + deep + "\\P1.MOV"},
+        {"relative", deep + "\\P1.MOV", current, "\\\\?\\C:\\cards\\" + deep + "\\P1.MOV"},
+        {"drive-relative, the current drive", "c:" + deep, current, "\\\\?\\C:\\cards\\" + deep},
+        {"drive-relative, another drive", "D:" + deep, current, "\\\\?\\D:\\" + deep},
+        {"the current drive's root", "\\" + deep, current, "\\\\?\\C:\\" + deep},
+        {"the current share's root", "\\" + deep, "\\\\nas\\photos\\2024",
+         "\\\\?\\UNC\\nas\\photos\\" + deep},
+        {"relative on a share", deep, "\\\\nas\\photos", "\\\\?\\UNC\\nas\\photos\\" + deep},
+        {"a share", "\\\\nas\\photos\\" + deep, current, "\\\\?\\UNC\\nas\\photos\\" + deep},
+        {"a share by slashes", "//nas/photos/" + deep, current, "\\\\?\\UNC\\nas\\photos\\" + deep},
+        {". and ..", "C:\\" + long200 + "\\.\\x\\..\\" + long200 + "\\..\\P1.MOV", current,
+         "\\\\?\\C:\\" + long200 + "\\P1.MOV"},
+        {".. never above the root", "C:\\..\\..\\" + deep, current, "\\\\?\\C:\\" + deep},
+        {".. never above a share", "\\\\nas\\photos\\..\\" + deep, current,
+         "\\\\?\\UNC\\nas\\photos\\" + deep},
+        {"relative with ..", "..\\" + deep, "C:\\cards\\2024", "\\\\?\\C:\\cards\\" + deep},
+        {"already verbatim, taken literally", "\\\\?\\C:\\" + long200 + "\\.\\a/b\\" + long200,
+         current, "\\\\?\\C:\\" + long200 + "\\.\\a/b\\" + long200},
+        {"a verbatim share", "\\\\?\\UNC\\nas\\photos\\" + deep, current,
+         "\\\\?\\UNC\\nas\\photos\\" + deep},
+        {"a device", "\\\\.\\" + deep, current, "\\\\.\\" + deep},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VerbatimPath(c.path, c.current), c.expected) << c.what;
+    }
+}

@@ -1,6 +1,9 @@
 // Draws the application icon, a frame of film, and writes it as an .ico file:
-// 48, 32 and 16 pixels square, each at 4, 8 and 24 bits per pixel, each with
-// a 1-bit transparency mask.
+// 16, 32 and 48 pixels square at 4 and 8 bits per pixel for old displays, and
+// with an alpha channel (32 bits per pixel) every size that a scaled display
+// asks for, from 16 (a small icon at 100 %) through 20, 24, 32, 40, 48, 64 and
+// 96 (a large one at 200 %) to 128 and 256 (Explorer's big views); each image
+// with a 1-bit transparency mask.
 //
 //   korvex-make-icon res/Korvex.ico
 
@@ -19,7 +22,8 @@ struct Rgb {
 // What a pixel of the drawing shows; Clear is transparent.
 enum class Role { Clear, Film, Edge, Sky, Ground, Sun };
 
-// The drawing on a 16 x 16 grid; larger icons repeat each cell.
+// The drawing on a 16 x 16 grid; larger icons repeat each cell (by 1.25 or
+// 1.5 where the size is no multiple of 16).
 Role RoleAt(int column, int row, int sizeUnits) {
     if (row == 0 || row == sizeUnits - 1) {
         return Role::Clear;
@@ -169,7 +173,6 @@ std::vector<std::uint8_t> IconImage(int size, int bitsPerPixel) {
                                          ? std::vector<Rgb>(kVgaPalette.begin(), kVgaPalette.end())
                                      : bitsPerPixel == 8 ? Palette256()
                                                          : std::vector<Rgb>();
-    const int unit = size / 16;
     const int colourRow = RowBytes(size, bitsPerPixel);
     const int maskRow = RowBytes(size, 1);
 
@@ -198,13 +201,14 @@ std::vector<std::uint8_t> IconImage(int size, int bitsPerPixel) {
     for (int y = 0; y < size; ++y) {
         const int row = size - 1 - y; // bottom-up
         for (int x = 0; x < size; ++x) {
-            const Role role = RoleAt(x / unit, y / unit, 16);
+            const Role role = RoleAt(x * 16 / size, y * 16 / size, 16);
             const Rgb colour = TrueColour(role, y, size);
             std::uint8_t* line = colours.data() + row * colourRow;
-            if (bitsPerPixel == 24) {
-                line[x * 3] = colour.B;
-                line[x * 3 + 1] = colour.G;
-                line[x * 3 + 2] = colour.R;
+            if (bitsPerPixel == 32) {
+                line[x * 4] = colour.B;
+                line[x * 4 + 1] = colour.G;
+                line[x * 4 + 2] = colour.R;
+                line[x * 4 + 3] = role == Role::Clear ? 0 : 255;
             } else if (bitsPerPixel == 8) {
                 line[x] = role == Role::Clear ? 0 : Nearest(palette, colour);
             } else {
@@ -233,8 +237,9 @@ int main(int argc, char** argv) {
         int Size;
         int BitsPerPixel;
     };
-    const Format formats[] = {{48, 4}, {32, 4},  {16, 4},  {48, 8}, {32, 8},
-                              {16, 8}, {48, 24}, {32, 24}, {16, 24}};
+    const Format formats[] = {{48, 4},   {32, 4},   {16, 4},  {48, 8},  {32, 8},  {16, 8},
+                              {256, 32}, {128, 32}, {96, 32}, {64, 32}, {48, 32}, {40, 32},
+                              {32, 32},  {24, 32},  {20, 32}, {16, 32}};
     constexpr int kCount = sizeof formats / sizeof formats[0];
 
     std::vector<std::vector<std::uint8_t>> images;
@@ -249,10 +254,10 @@ int main(int argc, char** argv) {
     file.U16(kCount);
     std::uint32_t offset = 6 + 16 * kCount;
     for (int i = 0; i < kCount; ++i) {
-        // ICONDIRENTRY: width, height, colours (0 for 256 and more), reserved,
-        // planes, bits per pixel, image size, image offset.
-        file.U8(static_cast<std::uint8_t>(formats[i].Size));
-        file.U8(static_cast<std::uint8_t>(formats[i].Size));
+        // ICONDIRENTRY: width, height (0 for 256), colours (0 for 256 and
+        // more), reserved, planes, bits per pixel, image size, image offset.
+        file.U8(static_cast<std::uint8_t>(formats[i].Size % 256));
+        file.U8(static_cast<std::uint8_t>(formats[i].Size % 256));
         file.U8(formats[i].BitsPerPixel == 4 ? 16 : 0);
         file.U8(0);
         file.U16(1);

@@ -16,9 +16,8 @@
 namespace {
 
 // Characters that a multiple selection takes in the name buffer: the folder,
-// each name, every one ended by a 0, and one more 0. Zero for a single name,
-// which the system measures against the buffer itself. The names are those of
-// the file-name field, each standing in quotes.
+// each name, every one ended by a 0, and one more 0. Zero for a single name.
+// The names are those of the file-name field, each standing in quotes.
 std::size_t MultipleSelectionSize(HWND dialog) {
     const auto fieldSize = SendMessageW(dialog, CDM_GETSPEC, 0, 0);
     if (fieldSize <= 0) {
@@ -43,6 +42,17 @@ std::size_t MultipleSelectionSize(HWND dialog) {
     }
     const auto folderSize = SendMessageW(dialog, CDM_GETFOLDERPATH, 0, 0);
     return static_cast<std::size_t>(folderSize > 0 ? folderSize : MAX_PATH) + size;
+}
+
+// Characters that the selection takes in the name buffer: a multiple
+// selection's, or one name's full path and its 0, which may be longer than
+// MAX_PATH (the system would refuse the selection with FNERR_BUFFERTOOSMALL).
+std::size_t SelectionSize(HWND dialog) {
+    if (const std::size_t multiple = MultipleSelectionSize(dialog); multiple != 0) {
+        return multiple;
+    }
+    const auto path = SendMessageW(dialog, CDM_GETFILEPATH, 0, 0);
+    return path > 0 ? static_cast<std::size_t>(path) + 1 : 0; // a 0 more, whether counted or not
 }
 
 // The object whose DoModal shows the dialog now, for its hook to pick up.
@@ -112,7 +122,7 @@ UINT_PTR CALLBACK CFileDialog::Hook(HWND child, UINT message, WPARAM, LPARAM) {
 }
 
 // Wine's dialog copies a multiple selection into the name buffer without
-// measuring it against nMaxFile, and Windows refuses one that does not fit:
+// measuring it against nMaxFile, and Windows refuses any that does not fit:
 // before the dialog takes the Open command, the buffer is made to hold the
 // selection. When it cannot be, the selection is dropped as a cancel before
 // anything is copied, and the failure waits for DoModal: nothing unwinds
@@ -135,7 +145,7 @@ LRESULT CALLBACK CFileDialog::WatchOpen(HWND dialog, UINT message, WPARAM wParam
 }
 
 void CFileDialog::HoldSelection(HWND dialog) {
-    const std::size_t size = MultipleSelectionSize(dialog);
+    const std::size_t size = SelectionSize(dialog);
     if (size <= m_ofn.nMaxFile) {
         return;
     }

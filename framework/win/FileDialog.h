@@ -71,7 +71,7 @@ class CFileDialog {
     std::wstring m_defaultExtension;
     std::wstring m_filter;
     // The object's own name buffer: MAX_PATH characters, or as many as the
-    // last selection that did not fit needed.
+    // last selection that did not fit needed (many names, or one long path).
     std::vector<wchar_t> m_fileName;
     CWnd* m_pParentWnd;
     // What kept the name buffer from holding a selection, shown by DoModal.

@@ -200,3 +200,23 @@ TEST(FileDialog, ASelectionBeyondTheInstalledBufferUnderTheSystemsDialog) {
         })) << "the dialog wrote into the installed buffer or past its end";
     }
 }
+
+// One name whose full path is longer than the name buffer installed, as a
+// path beyond MAX_PATH is longer than the object's own: the buffer grows to
+// hold it, where the system would refuse the selection.
+TEST(FileDialog, OneNameBeyondTheInstalledBufferIsTakenWhole) {
+    const CWinApp app(kAppName);
+    const TempFolder folder;
+    WriteFile(folder / "take.mov", {});
+    CFileDialog dialog(TRUE, ".txt", nullptr, kFlags | OFN_NOCHANGEDIR, nullptr);
+    dialog.m_ofn.lpstrTitle = kTitle;
+    dialog.m_ofn.lpstrInitialDir = folder.Path().c_str();
+    std::vector<wchar_t> installed(8, L'\0');
+    dialog.m_ofn.lpstrFile = installed.data();
+    dialog.m_ofn.nMaxFile = static_cast<DWORD>(installed.size());
+
+    const Chosen chosen = ChooseIn(dialog, L"take.mov");
+    ASSERT_TRUE(chosen.Pasted);
+    EXPECT_EQ(chosen.Result, IDOK);
+    EXPECT_EQ(AllPaths(dialog), std::vector<std::string>{folder / "take.mov"});
+}

@@ -5,8 +5,11 @@
 
 #include "KorvexPath.h"
 #include "KorvexVersion.h"
+#include "framework/FileSystem.h"
+#include "framework/PathParts.h"
 #include "framework/WideText.h"
 #include "moviemaker/MovieBuilder.h"
+#include "support/DeepFolder.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -218,6 +222,32 @@ TEST_F(KorvexCliExe, AFolderStandsForItsMovies) {
     EXPECT_EQ(run.Err, "empty: no .mov file in this folder\n");
     EXPECT_EQ(run.Out, "P1.MOV\t1 picture\tno sound asked\n"
                        "P2.MOV\t2 pictures\tno sound asked\n");
+}
+
+// A card copied deep into an archive: a folder whose full path is over 300
+// characters, far beyond MAX_PATH. The movie named relative to the current
+// folder, then the folder standing for its movies; the outputs beside it.
+TEST_F(KorvexCliExe, AMovieInAFolderDeeperThan300CharactersIsTakenApartBesideIt) {
+    const std::string deep = MakeDeepFolder(m_movies, 300);
+    const std::string movie = JoinPath(deep, "P1.MOV");
+    MovieBuilder builder;
+    builder.payload = Concat({Frame(20, 0x01), Sound(9, 0x80), Frame(30, 0x02), Sound(9, 0x80)});
+    WriteFile(Narrow(WidePath(movie)), builder.Build());
+    EXPECT_EQ(FilesIn(deep), std::vector<std::string>{movie});
+
+    const std::string relative = movie.substr(FolderPart(m_movies / "x").size());
+    const CliRun pictures = Run("-p \"" + relative + "\"");
+    EXPECT_EQ(pictures.ExitCode, 0u) << pictures.Err;
+    EXPECT_EQ(pictures.Out, "P1.MOV\t2 pictures\tno sound asked\n");
+
+    const CliRun sound = Run("-s \"" + deep + "\"");
+    EXPECT_EQ(sound.ExitCode, 0u) << sound.Err;
+    EXPECT_EQ(sound.Out, "P1.MOV\t0 pictures\tP1.raw\t18 bytes\n");
+
+    const std::vector<std::string> made = FilesIn(deep);
+    EXPECT_EQ(std::set<std::string>(made.begin(), made.end()),
+              (std::set<std::string>{movie, JoinPath(deep, "P1.jpg"), JoinPath(deep, "P1_1.jpg"),
+                                     JoinPath(deep, "P1.raw")}));
 }
 
 TEST_F(KorvexCliExe, SlashQuestionMarkShowsTheHelpAndVersionNamesTheProgram) {

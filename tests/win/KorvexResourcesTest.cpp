@@ -69,20 +69,22 @@ TEST_F(KorvexResources, DialogsAndStringsAreEnglish) {
     EXPECT_FALSE(Resource(RT_VERSION, 1, kEnglishUs).empty());
 }
 
-TEST_F(KorvexResources, IconGroupHoldsNineImagesTaggedRussian) {
+// Every size a scaled display asks for, with alpha, and the palette images
+// for old displays.
+TEST_F(KorvexResources, IconGroupHoldsEverySizeFrom16To256TaggedRussian) {
     const std::vector<unsigned char> group = Resource(RT_GROUP_ICON, IDR_MAINFRAME, kRussian);
     // GRPICONDIR: reserved, type 1, count; then 14-byte entries: width,
-    // height, colours, reserved, planes, bits per pixel, size, id.
+    // height (0 for 256), colours, reserved, planes, bits per pixel, size, id.
     ASSERT_GE(group.size(), 6u);
     ASSERT_EQ(At<WORD>(group, 2), 1);
     const WORD count = At<WORD>(group, 4);
-    ASSERT_EQ(count, 9);
+    ASSERT_EQ(count, 16);
     ASSERT_EQ(group.size(), 6u + 14u * count);
 
     std::vector<std::pair<int, int>> formats;
     for (WORD i = 0; i < count; ++i) {
         const std::size_t entry = 6 + 14u * i;
-        const int size = group[entry];
+        const int size = group[entry] == 0 ? 256 : group[entry];
         const int bits = At<WORD>(group, entry + 6);
         formats.emplace_back(size, bits);
         // The image itself: a DIB whose height counts colour and mask rows.
@@ -100,6 +102,7 @@ TEST_F(KorvexResources, IconGroupHoldsNineImagesTaggedRussian) {
     }
     std::sort(formats.begin(), formats.end());
     const std::vector<std::pair<int, int>> expected = {
-        {16, 4}, {16, 8}, {16, 24}, {32, 4}, {32, 8}, {32, 24}, {48, 4}, {48, 8}, {48, 24}};
+        {16, 4},  {16, 8}, {16, 32}, {20, 32}, {24, 32}, {32, 4},  {32, 8},   {32, 32},
+        {40, 32}, {48, 4}, {48, 8},  {48, 32}, {64, 32}, {96, 32}, {128, 32}, {256, 32}};
     EXPECT_EQ(formats, expected);
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <commctrl.h>
+
 namespace {
 
 // Generous: Wine can take a while to bring up a program's first window.
@@ -107,4 +109,29 @@ bool WaitUntilGone(HWND window) {
         Sleep(kPollMilliseconds);
     }
     return false;
+}
+
+std::optional<SIZE> IdealSizeOf(HWND button) {
+    // The answer is written through a pointer, which must be the button's
+    // process's own: the SIZE is put there and read back.
+    DWORD processId = 0;
+    GetWindowThreadProcessId(button, &processId);
+    const HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) {
+        return std::nullopt;
+    }
+    void* const remote = VirtualAllocEx(process, nullptr, sizeof(SIZE), MEM_COMMIT, PAGE_READWRITE);
+    DWORD_PTR answer = 0;
+    SIZE ideal{};
+    const bool answered =
+        remote != nullptr &&
+        SendMessageTimeoutW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(remote),
+                            SMTO_NORMAL, kWaitMilliseconds, &answer) != 0 &&
+        answer != 0 && ReadProcessMemory(process, remote, &ideal, sizeof ideal, nullptr);
+    if (remote != nullptr) {
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return answered ? std::optional(ideal) : std::nullopt;
 }

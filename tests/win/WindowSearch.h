@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ bool IsIconStatic(HWND window);
 std::vector<std::string> TextsOf(HWND parent);
 // The visible top-level windows of a process with the class and caption.
 std::vector<HWND> WindowsOf(DWORD processId, const char* className, const std::string& caption);
+
+// The size a button of another process asks for to show its text whole
+// (BCM_GETIDEALSIZE, answered by common controls 6 alone); nothing from any
+// other button.
+std::optional<SIZE> IdealSizeOf(HWND button);
 
 // Waits, up to a minute, for a window of the process with class and caption,
 // other than except; null when none comes.
