@@ -30,14 +30,16 @@ export function ProblemCard(text) {
   return card;
 }
 
-// Thumbnails get their picture when they come near the view, and keep it.
-const sources = new WeakMap(); // image → its Blob
+// Thumbnails get their picture when they come near the view, and keep it;
+// the slice is made only then, since each one costs the browser a Blob of
+// its own (a long movie lists thousands).
+const sources = new WeakMap(); // image → a function that makes its Blob
 const nearView = new IntersectionObserver(
   (entries) => {
     for (const entry of entries) {
       if (entry.isIntersecting) {
         nearView.unobserve(entry.target);
-        entry.target.src = URL.createObjectURL(sources.get(entry.target));
+        entry.target.src = URL.createObjectURL(sources.get(entry.target)());
       }
     }
   },
@@ -99,7 +101,7 @@ export class MovieCard {
     const image = Element('img');
     image.alt = picture.name;
     image.decoding = 'async';
-    sources.set(image, this.PictureBlob(picture));
+    sources.set(image, () => this.PictureBlob(picture));
     nearView.observe(image);
     button.append(image);
     return button;
