@@ -15,9 +15,8 @@ namespace {
 // A stop during the walk or the copy: the repair leaves nothing behind.
 const char kRepairInterrupted[] = "interrupted; no repaired movie was written.";
 
-// What a movie offers the repair of another as a source of rates: one
-// opening for its description and its first whole frame; nothing when it
-// cannot be opened or read, or is no camera movie.
+} // namespace
+
 std::optional<RateSource> ReadRateSource(const std::string& path) {
     try {
         std::optional<OpenedMovie> opened = OpenCameraMovie(path);
@@ -33,8 +32,6 @@ std::optional<RateSource> ReadRateSource(const std::string& path) {
         return std::nullopt; // a source that cannot be read serves no one
     }
 }
-
-} // namespace
 
 std::vector<std::string> NeighboursNearestFirst(const std::string& moviePath) {
     const std::string folder = FolderPart(moviePath);
@@ -91,12 +88,8 @@ MovieResult RepairOne(const MovieTask& task) {
             Report(moviePath, kRepairInterrupted);
             return MovieResult::Interrupted;
         }
-        if (walk.Frames.empty()) {
-            Report(moviePath, "no whole frame found; there is nothing to repair.");
-            return MovieResult::Failed;
-        }
-        if (!walk.Size) {
-            Report(moviePath, "the first frame's JPEG header gives no size; nothing was written.");
+        if (const std::string refusal = RepairRefusal(walk); !refusal.empty()) {
+            Report(moviePath, refusal);
             return MovieResult::Failed;
         }
         const RateRequest request{line.Fps, line.Rate, line.Like};

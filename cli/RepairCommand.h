@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cli/MovieRun.h"
+#include "engine/ChooseRepairRates.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,3 +19,9 @@ MovieResult RepairOne(const MovieTask& task);
 // stand in their name order (one before, one after, two before, ...); the
 // movie itself is not among them. None when the folder cannot be read.
 std::vector<std::string> NeighboursNearestFirst(const std::string& moviePath);
+
+// What the movie at path offers the repair of another as a source of rates
+// (ChooseRepairRates' SourceReader): one opening for its description and its
+// first whole frame; nothing when it cannot be opened or read, or is no
+// camera movie.
+std::optional<RateSource> ReadRateSource(const std::string& path);

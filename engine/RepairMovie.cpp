@@ -95,6 +95,16 @@ WalkOutcome WalkForRepair(OpenedMovie& movie, const std::string& displayName, Jo
     return WalkOutcome::Walked;
 }
 
+std::string RepairRefusal(const MovieWalk& walk) {
+    if (walk.Frames.empty()) {
+        return "no whole frame found; there is nothing to repair.";
+    }
+    if (!walk.Size) {
+        return "the first frame's JPEG header gives no size; nothing was written.";
+    }
+    return {};
+}
+
 std::optional<FrameSize> FirstWholeFrameSize(OpenedMovie& movie) {
     PayloadWindow payload(movie.File, movie.Area, kFirstFrameWindow);
     WholeJpegSplitter splitter(payload);

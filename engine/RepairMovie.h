@@ -51,6 +51,11 @@ WalkOutcome WalkForRepair(OpenedMovie& movie, const std::string& displayName, Jo
 // Throws as WalkForRepair.
 std::optional<FrameSize> FirstWholeFrameSize(OpenedMovie& movie);
 
+// Why the walked movie cannot be repaired, one sentence ending with a full
+// stop: it holds no whole frame, or its first frame's JPEG header gives no
+// size. Empty when it can be.
+std::string RepairRefusal(const MovieWalk& walk);
+
 // The rates of a repaired movie.
 struct RepairRates {
     FrameRate Frames;            // both fields above 0

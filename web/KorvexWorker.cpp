@@ -1,29 +1,46 @@
 // The web page's worker: the engine over the files the page hands it, as
 // korvex-cli takes its arguments. The worker's script (worker.js) mounts the
 // chosen files read-only under the current folder, names them with
-// KorvexArgument and calls KorvexTake; everything found goes back to the page
-// as messages (worker.js's korvexPost), which say ranges of the movie and the
-// few bytes made here, never the movie's bytes.
+// KorvexArgument and calls KorvexTake, or calls KorvexRepair for one of
+// them; everything found goes back to the page as messages (worker.js's
+// korvexPost), which say ranges of the movie and the few bytes made here,
+// never the movie's bytes.
 //
 // Messages, each with "type" and, but for "argument", "movie" (its number):
-//   argument  text: why an argument stands for no movie (korvex-cli's line)
+//   argument  text: why an argument stands for no movie, or a subfolder
+//             skipped (korvex-cli -r's line)
 //   movie     path, name: a movie to be walked, in the order of the walks
 //   progress  percent (as korvex-cli's), framesText, first, pictures (Float64Array of
 //             start, end per picture, from the file's start), names: the
 //             pictures found since the last message
 //   done      frames, framesText, width, height (0 when unknown), fps (0 when unknown),
 //             fpsText, soundName, soundRate (0: raw), sound and zip (pieces),
-//             zipName, notes (korvex-cli's warnings)
+//             zipName, notes (korvex-cli's warnings), repairable (1 when the
+//             movie's index is lost, or disagrees with the walk or the file:
+//             the page offers the repair)
 //   refused   text: korvex-cli's line for a file that is no camera movie
 //   failed    text: korvex-cli's line for a failure
+// and for a repair (KorvexRepair):
+//   repairing percent (as korvex-cli --repair's)
+//   repaired  name (the new movie's, as korvex-cli --repair names it in an
+//             empty folder), framesText, fpsText, soundRate, notes
+//             (korvex-cli --repair's lines on the rates), movie (pieces)
+//   unrepaired notes, text: korvex-cli --repair's lines and why nothing was
+//             made; needsRates (1 when a frame rate or a sound rate is missing:
+//             the user may give them)
 // Pieces: made (Uint8Array) and pieces (Float64Array of fromMovie, start,
 // end per piece; see BlobPieces).
 
+#include "cli/CommandLine.h"
 #include "cli/MovieArguments.h"
 #include "cli/MovieSummary.h"
+#include "cli/RepairCommand.h"
 #include "engine/ChooseRepairRates.h"
 #include "engine/CountText.h"
 #include "engine/ExtractFromMovie.h"
+#include "engine/MovieAtom.h"
+#include "engine/OpenCameraMovie.h"
+#include "engine/RepairMovie.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
 #include "framework/PathParts.h"
@@ -189,10 +206,14 @@ void PostDone(int movie, const std::string& path, const PageWalk& walk) {
     summary.FramesWalked = static_cast<std::int64_t>(walk.Pictures.size());
     summary.PayloadBytes = walk.Area.Count;
     summary.ClaimedPayloadBytes = walk.Area.ClaimedCount;
-    for (const std::string& warning : Warnings(summary, walk.Description)) {
+    const std::vector<std::string> warnings = Warnings(summary, walk.Description);
+    for (const std::string& warning : warnings) {
         notes.push_back(path + ": warning: " + warning);
     }
     Texts("notes", notes);
+    // Lost ("moov atom not found"), or not this movie's, or cut off: what a
+    // repair mends; a whole movie has nothing to gain by one.
+    MessageNumber("repairable", !walk.Description.VideoSamples || !warnings.empty() ? 1 : 0);
     MessagePost();
 }
 
@@ -217,6 +238,92 @@ void TakeMovie(int movie, const std::string& path) {
     }
 }
 
+// Tells the page of a repair's walk at every new percent.
+class RepairReporter : public JobReporter {
+  public:
+    explicit RepairReporter(int movie) : m_movie(movie) {}
+
+    void ReportPass(int percent, const std::string&) override {
+        if (percent == m_percent) {
+            return;
+        }
+        m_percent = percent;
+        MessageBegin("repairing", m_movie);
+        MessageNumber("percent", percent);
+        MessagePost();
+    }
+
+  private:
+    int m_movie;
+    int m_percent = -1;
+};
+
+void PostUnrepaired(int movie, const std::vector<std::string>& notes, const std::string& text,
+                    bool needsRates) {
+    MessageBegin("unrepaired", movie);
+    Texts("notes", notes);
+    MessageText("text", text.c_str());
+    MessageNumber("needsRates", needsRates ? 1 : 0);
+    MessagePost();
+}
+
+// The repair of one movie as korvex-cli --repair makes it (RepairOne is the
+// model): the walk, the rates from the user's, the movie's own description,
+// then the movies beside it, and the new movie as pieces of this one.
+void RepairMovie(int movie, const std::string& path, const RateRequest& request) {
+    const std::string displayName = NamePart(path);
+    const auto lines = [&](const std::vector<std::string>& texts) {
+        std::vector<std::string> told;
+        for (const std::string& text : texts) {
+            told.push_back(path + ": " + text);
+        }
+        return told;
+    };
+    try {
+        std::optional<OpenedMovie> opened = OpenCameraMovie(path);
+        if (!opened) {
+            PostUnrepaired(movie, {}, path + ": " + kNotCameraMovieMessage, false);
+            return;
+        }
+        RepairReporter reporter(movie);
+        MovieWalk walk;
+        WalkForRepair(*opened, displayName, reporter, nullptr, &walk);
+        opened->File.Close();
+        if (const std::string refusal = RepairRefusal(walk); !refusal.empty()) {
+            PostUnrepaired(movie, {}, path + ": " + refusal, false);
+            return;
+        }
+        const ChosenRates chosen =
+            ChooseRepairRates(walk, request, NeighboursNearestFirst(path), ReadRateSource);
+        if (!chosen.Rates) {
+            PostUnrepaired(movie, lines(chosen.Notes), path + ": " + chosen.Problem, true);
+            return;
+        }
+        BlobPieces pieces;
+        for (const RepairPiece& piece : RepairedMoviePieces(walk, *chosen.Rates)) {
+            if (piece.Made.empty()) {
+                pieces.AddMovie(piece.MovieOffset, piece.MovieOffset + piece.Size);
+            } else {
+                pieces.AddMade(piece.Made);
+            }
+        }
+        MessageBegin("repaired", movie);
+        MessageText("name", (RepairedBaseName(displayName) + ".mov").c_str());
+        MessageText(
+            "framesText",
+            CountText(static_cast<long long>(walk.Frames.size()), "frame", "frames").c_str());
+        MessageText("fpsText", FramesPerSecondText(chosen.Rates->Frames).c_str());
+        MessageNumber("soundRate", chosen.Rates->SoundRate);
+        Texts("notes", lines(chosen.Notes));
+        Pieces("movie", pieces);
+        MessagePost();
+    } catch (const CException&) {
+        PostUnrepaired(movie, {}, FailureLine(path), false);
+    } catch (const std::bad_alloc&) {
+        PostUnrepaired(movie, {}, FailureLine(path), false);
+    }
+}
+
 std::vector<std::string> g_arguments;
 int g_nextMovie = 0;
 
@@ -230,16 +337,20 @@ EMSCRIPTEN_KEEPALIVE void KorvexArgument(const char* argument) {
     g_arguments.emplace_back(argument);
 }
 
-// Expands the arguments named so far as korvex-cli does (a folder stands for
-// its .mov files in name order), announces every movie, then walks them one
-// by one. Movie numbers go on from one call to the next.
+// Expands the arguments named so far as korvex-cli -r does (a folder stands
+// for the .mov files of its whole tree, a card's DCIM/100OLYMP/... among
+// them), announces every movie, then walks them one by one. Movie numbers go
+// on from one call to the next.
 EMSCRIPTEN_KEEPALIVE void KorvexTake() {
     std::vector<std::string> arguments;
     arguments.swap(g_arguments);
     std::vector<std::pair<int, std::string>> movies;
     for (const std::string& argument : arguments) {
         try {
-            const MovieArgument expanded = ExpandMovieArgument(argument);
+            const MovieArgument expanded = ExpandMovieArgument(argument, true);
+            for (const UnreadFolder& unread : expanded.Unread) {
+                PostText("argument", -1, unread.Path + ": skipped: " + unread.Reason);
+            }
             if (!expanded.Problem.empty()) {
                 PostText("argument", -1, argument + ": " + expanded.Problem);
             }
@@ -259,5 +370,27 @@ EMSCRIPTEN_KEEPALIVE void KorvexTake() {
     for (const auto& [movie, path] : movies) {
         TakeMovie(movie, path);
     }
+}
+
+// Repairs the movie number movie at path (relative to the current folder,
+// where the movies chosen with it lie as they did for KorvexTake), with the
+// frame rate and sound rate the user gave (0: not given; NaN: not a number);
+// tells the page "repairing", then "repaired" or "unrepaired".
+EMSCRIPTEN_KEEPALIVE void KorvexRepair(int movie, const char* path, double fps, double soundRate) {
+    // The bounds of korvex-cli's --fps and --rate: what it would refuse.
+    const auto given = [](double rate, std::uint32_t most) {
+        return rate == 0 || (rate >= 1 && rate <= most && rate == static_cast<std::uint32_t>(rate));
+    };
+    if (!given(fps, kMostFps) || !given(soundRate, kMostMovieSoundRate)) {
+        PostUnrepaired(movie, {},
+                       "The frame rate is a whole number from 1 to " + std::to_string(kMostFps) +
+                           ", the sound rate one from 1 to " + std::to_string(kMostMovieSoundRate) +
+                           " Hz.",
+                       true);
+        return;
+    }
+    RepairMovie(
+        movie, path,
+        RateRequest{static_cast<std::uint32_t>(fps), static_cast<std::uint32_t>(soundRate), {}});
 }
 }

@@ -7,12 +7,17 @@ import { MovieCard, ProblemCard } from './card.js';
 const worker = new Worker('worker.js');
 const list = document.getElementById('movies');
 const cards = new Map(); // movie number → MovieCard
+const takes = []; // take number → its files, for a repair that needs them again
 
 // What the worker tells, by message type.
 const handlers = {
   argument: (message) => list.append(ProblemCard(message.text)),
   movie: (message) => {
-    const card = new MovieCard(message);
+    const { movie, path, take } = message;
+    // The repair reads the movie again, and the movies chosen with it.
+    const repair = (fps, soundRate) =>
+      worker.postMessage({ type: 'repair', movie, path, files: takes[take], fps, soundRate });
+    const card = new MovieCard(message, repair);
     cards.set(message.movie, card);
     list.append(card.element);
   },
@@ -23,6 +28,9 @@ const handlers = {
   },
   refused: (message) => cards.get(message.movie).OnProblem(message.text),
   failed: (message) => cards.get(message.movie).OnProblem(message.text),
+  repairing: (message) => cards.get(message.movie).OnRepairing(message),
+  repaired: (message) => cards.get(message.movie).OnRepaired(message),
+  unrepaired: (message) => cards.get(message.movie).OnUnrepaired(message),
 };
 
 worker.onmessage = ({ data }) => handlers[data.type]?.(data);
@@ -35,7 +43,8 @@ worker.onerror = (event) => {
 
 function Take(take) {
   if (take.arguments.length > 0) {
-    worker.postMessage({ type: 'take', ...take });
+    takes.push(take.files);
+    worker.postMessage({ type: 'take', take: takes.length - 1, ...take });
   }
 }
 

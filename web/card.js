@@ -1,6 +1,7 @@
 // A movie's card: its progress while the worker walks it, then what was
-// found (count, frame size, rates), the thumbnails, the player and the
-// downloads; or korvex-cli's words when the movie was refused or failed.
+// found (count, frame size, rates), the thumbnails, the player, the
+// downloads and, when the engine finds the index lost or wrong, the repair;
+// or korvex-cli's words when the movie was refused or failed.
 import { Player } from './player.js';
 import { BlobOfPieces, Save } from './save.js';
 
@@ -29,23 +30,40 @@ export function ProblemCard(text) {
   return card;
 }
 
-// Thumbnails get their picture when they come near the view, and keep it.
-const sources = new WeakMap(); // image → its Blob
+// Thumbnails get their picture when they come near the view, and keep it;
+// the slice is made only then, since each one costs the browser a Blob of
+// its own (a long movie lists thousands).
+const sources = new WeakMap(); // image → a function that makes its Blob
 const nearView = new IntersectionObserver(
   (entries) => {
     for (const entry of entries) {
       if (entry.isIntersecting) {
         nearView.unobserve(entry.target);
-        entry.target.src = URL.createObjectURL(sources.get(entry.target));
+        entry.target.src = URL.createObjectURL(sources.get(entry.target)());
       }
     }
   },
   { rootMargin: '300px' },
 );
 
+// A field for a rate the user may type when the repair finds none.
+function RateField(label, name) {
+  const field = Element('label', 'rate', label);
+  const input = Element('input');
+  input.type = 'number';
+  input.name = name;
+  input.min = '1';
+  input.step = '1';
+  field.append(input);
+  return field;
+}
+
 export class MovieCard {
-  constructor({ movie, path, file }) {
+  // repair(fps, soundRate) asks the worker to repair the movie (0: a rate
+  // not typed).
+  constructor({ movie, path, file }, repair) {
     this.file = file;
+    this.repair = repair;
     this.pictures = []; // {start, end, name} per frame
     this.element = Element('article', 'card walking');
     this.element.dataset.movie = movie;
@@ -54,13 +72,14 @@ export class MovieCard {
     this.bar.max = 100;
     this.bar.value = 0;
     this.facts = Element('p', 'facts');
-    // Download all, the sound, the player (and the repair, to come).
+    // Download all, the sound, the player, the repair.
     this.actions = Element('div', 'actions');
     this.notes = Element('ul', 'notes');
     this.stage = Element('div', 'stage');
     this.grid = Element('div', 'thumbnails');
+    this.repairing = Element('section', 'repair');
     this.element.append(Element('h2', '', path), this.status, this.bar, this.facts,
-      this.actions, this.notes, this.stage, this.grid);
+      this.actions, this.notes, this.repairing, this.stage, this.grid);
   }
 
   OnProgress({ percent, framesText, first, pictures, names }) {
@@ -82,7 +101,7 @@ export class MovieCard {
     const image = Element('img');
     image.alt = picture.name;
     image.decoding = 'async';
-    sources.set(image, this.PictureBlob(picture));
+    sources.set(image, () => this.PictureBlob(picture));
     nearView.observe(image);
     button.append(image);
     return button;
@@ -126,6 +145,65 @@ export class MovieCard {
         this.stage.append(player.element);
         player.Play();
       }));
+    }
+    if (done.repairable) {
+      this.OfferRepair();
+    }
+  }
+
+  // The repair: a button, then the engine's words, the fields for the rates
+  // when it found none, and the repaired movie to save.
+  OfferRepair() {
+    this.repairing.replaceChildren(
+      Element('p', 'repair-status',
+        'Its index is lost or does not fit the movie: a repaired copy can be made.'),
+      Button('Repair', () => this.Repair()));
+  }
+
+  Repair() {
+    const typed = (name) => {
+      const input = this.repairing.querySelector(`input[name=${name}]`);
+      return input && input.value !== '' ? Number(input.value) : 0;
+    };
+    const [fps, soundRate] = [typed('fps'), typed('soundRate')];
+    this.repairing.replaceChildren(Element('p', 'repair-status', 'Repairing…'));
+    this.repair(fps, soundRate);
+  }
+
+  OnRepairing({ percent }) {
+    this.repairing.querySelector('.repair-status').textContent = `Repairing: ${percent} %`;
+  }
+
+  RepairNotes(notes) {
+    const list = Element('ul', 'notes');
+    for (const note of notes) {
+      list.append(Element('li', '', note));
+    }
+    return list;
+  }
+
+  OnRepaired(repaired) {
+    const save = () => Save(
+      BlobOfPieces(this.file, repaired.movieMade, repaired.moviePieces, 'video/quicktime'),
+      repaired.name);
+    const rates = `${repaired.framesText}, ${repaired.fpsText} frames a second, ` +
+      `sound ${repaired.soundRate} Hz`;
+    const button = Button(`Save ${repaired.name}`, save);
+    button.className = 'save-repaired';
+    this.repairing.replaceChildren(
+      Element('p', 'repair-status', `Repaired: ${repaired.name} (${rates})`),
+      this.RepairNotes(repaired.notes), button);
+  }
+
+  OnUnrepaired({ notes, text, needsRates }) {
+    this.repairing.replaceChildren(
+      Element('p', 'repair-status message', text), this.RepairNotes(notes));
+    if (needsRates) {
+      const rates = Element('div', 'rates');
+      rates.append(RateField('Frames a second ', 'fps'),
+        RateField('Sound rate (Hz) ', 'soundRate'),
+        Button('Repair with these rates', () => this.Repair()));
+      this.repairing.append(rates);
     }
   }
 

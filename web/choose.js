@@ -1,6 +1,6 @@
-// What the user chose, as korvex-cli's arguments: each chosen file stands for
-// itself, each folder for its .mov files (the engine's rule, applied in the
-// worker). A take is {arguments, files: [{path, file}]}, paths relative to
+// What the user chose, as korvex-cli -r's arguments: each chosen file stands
+// for itself, each folder for the movies of its whole tree (the engine's
+// rule, applied in the worker to every file handed to it). A take is {arguments, files: [{path, file}]}, paths relative to
 // one folder that holds them all.
 
 // Files chosen through <input type="file" multiple>.
@@ -17,9 +17,9 @@ export function TakeOfFolder(fileList) {
   return { arguments: [...folders], files };
 }
 
-// What was dropped: files, and folders with the files directly in them (as
-// korvex-cli takes a folder, its subfolders are not looked into). The items'
-// entries must be taken before the drop handler returns.
+// What was dropped: files, and folders with every file of their tree (the
+// engine picks the movies among them). The items' entries must be taken
+// before the drop handler returns.
 export async function TakeOfDrop(dataTransfer) {
   const entries = [...dataTransfer.items]
     .filter((item) => item.kind === 'file')
@@ -34,13 +34,21 @@ export async function TakeOfDrop(dataTransfer) {
       take.files.push({ path: entry.name, file: await FileOf(entry) });
       continue;
     }
-    for (const child of await EntriesOf(entry)) {
-      if (child.isFile) {
-        take.files.push({ path: `${entry.name}/${child.name}`, file: await FileOf(child) });
-      }
-    }
+    await AddTree(entry, entry.name, take.files);
   }
   return take;
+}
+
+// Every file below folder, at its path from the folder dropped.
+async function AddTree(folder, path, files) {
+  for (const child of await EntriesOf(folder)) {
+    const childPath = `${path}/${child.name}`;
+    if (child.isFile) {
+      files.push({ path: childPath, file: await FileOf(child) });
+    } else if (child.isDirectory) {
+      await AddTree(child, childPath, files);
+    }
+  }
 }
 
 function FileOf(entry) {

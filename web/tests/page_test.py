@@ -1,8 +1,9 @@
 """The page in a real headless Chromium (chromium-driver, python3-selenium),
 served from a local folder: movies chosen through its file input, the frame
 count it shows, Download all held against korvex-cli -w byte for byte, a
-refused file with korvex-cli's words while the next movie is still done, and
-no error in the console.
+refused file with korvex-cli's words while the next movie is still done, the
+repair of a cut movie held against korvex-cli --repair's, and no error in
+the console.
 
 Environment: KORVEX_WEB (the built page), KORVEX_CLI, KORVEX_MAKE_MOVIE.
 With --screenshot PNG it only takes the README's picture of the page."""
@@ -155,8 +156,79 @@ class PageTest(unittest.TestCase):
         slider = cards[1].find_element(By.CSS_SELECTOR, ".player input[type=range]")
         wait_for("the player to move", lambda: int(slider.get_attribute("value")) > 2, 10)
 
-        errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+        self.assert_quiet_console()
+
+    def assert_quiet_console(self):
+        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [])
+
+    def make_cut_movie(self, folder, name, *options):
+        """A movie cut inside its last frame, its index (behind the media
+        data) gone with the end: ffprobe's "moov atom not found"."""
+        whole = self.make_movie(os.path.join(folder, name + ".whole"), *options)
+        with open(whole, "rb") as f:
+            data = f.read()
+        os.remove(whole)
+        index = data.rindex(b"moov") - 4
+        path = os.path.join(self.scratch, folder, name)
+        with open(path, "wb") as f:
+            f.write(data[:data.rindex(b"\xff\xd8\xff", 0, index) + 100])
+        return path
+
+    def cli_repair(self, movie, *rates):
+        out = tempfile.mkdtemp(dir=self.scratch)
+        subprocess.run([CLI, "--repair", "-q", *rates, "-o", out, movie], check=True,
+                       capture_output=True, cwd=os.path.dirname(movie))
+        (name,) = os.listdir(out)
+        return os.path.join(out, name)
+
+    def save_repaired(self, card, expected):
+        """Saves the card's repaired movie and holds it against expected."""
+        button = wait_for("the repaired movie", lambda: card.find_elements(
+            By.CLASS_NAME, "save-repaired"))[0]
+        name = os.path.basename(expected)
+        self.assertEqual(button.text, f"Save {name}")
+        button.click()
+        saved = os.path.join(self.downloads, name)
+        wait_for(name, lambda: os.path.exists(saved) and not any(
+            n.endswith(".crdownload") for n in os.listdir(self.downloads)))
+        with open(saved, "rb") as mine, open(expected, "rb") as theirs:
+            self.assertEqual(mine.read(), theirs.read())
+        os.remove(saved)
+
+    def test_repair_from_a_movie_chosen_with_it_and_from_typed_rates(self):
+        os.mkdir(os.path.join(self.scratch, "card"))
+        os.mkdir(os.path.join(self.scratch, "alone"))
+        near = self.make_movie("card/c.mov", "--frames", "4", "--fps", "10", "--rate", "11025")
+        other = self.make_movie("card/a.mov", "--frames", "4", "--size", "80x60")
+        cut = self.make_cut_movie("card", "b.mov", "--frames", "4", "--fps", "10",
+                                  "--rate", "11025")
+        alone = self.make_cut_movie("alone", "b.mov", "--frames", "4")
+        driver = self.driver
+        driver.get(self.url)
+        choose(driver, [other, cut, near])
+        wait_for("the three cards", lambda: cards_settled(driver, 3))
+        cards = driver.find_elements(By.CSS_SELECTOR, "#movies .card")
+        # Only the cut movie is offered the repair.
+        self.assertEqual([len(card.find_elements(By.CSS_SELECTOR, ".repair button"))
+                          for card in cards], [0, 1, 0])
+        cards[1].find_element(By.CSS_SELECTOR, ".repair button").click()
+        self.save_repaired(cards[1], self.cli_repair(cut))
+        self.assertIn("the rates are taken from c.mov beside it",
+                      cards[1].find_element(By.CLASS_NAME, "repair").text)
+
+        choose(driver, [alone])
+        wait_for("the fourth card", lambda: cards_settled(driver, 4))
+        card = driver.find_elements(By.CSS_SELECTOR, "#movies .card")[3]
+        card.find_element(By.CSS_SELECTOR, ".repair button").click()
+        fps = wait_for("the rates' fields", lambda: card.find_elements(
+            By.CSS_SELECTOR, ".repair input[name=fps]"))[0]
+        self.assertIn("no rates for the repair", card.find_element(By.CLASS_NAME, "repair").text)
+        fps.send_keys("25")
+        card.find_element(By.CSS_SELECTOR, ".repair input[name=soundRate]").send_keys("22050")
+        card.find_element(By.CSS_SELECTOR, ".repair .rates button").click()
+        self.save_repaired(card, self.cli_repair(alone, "--fps", "25", "--rate", "22050"))
+        self.assert_quiet_console()
 
 
 def screenshot(png):

@@ -1,7 +1,7 @@
 // The worker's engine build under node: the messages the page gets for real
-// movies made by korvex-make-movie, held against the native korvex-cli -w
-// (its words on standard error, its outputs byte for byte), and the ZIP the
-// page saves, read back by Python's zipfile. The files lie in the engine's
+// movies made by korvex-make-movie, held against the native korvex-cli -w -r
+// and --repair (its words on standard error, its outputs byte for byte), and
+// the ZIP the page saves, read back by Python's zipfile. The files lie in the engine's
 // memory file system here; the page's WORKERFS mount is the browser test's.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -25,8 +25,8 @@ function Make(file, ...options) {
 }
 
 // The engine with a folder of files copied into its memory, as the worker
-// mounts the chosen ones; returns every message of taking args there.
-async function Take(folder, args) {
+// mounts the chosen ones, and the messages it posts.
+async function EngineOver(folder) {
   const messages = [];
   const engine = await KorvexEngine({ korvexPost: (message) => messages.push(message) });
   const copy = (from, to) => {
@@ -42,11 +42,21 @@ async function Take(folder, args) {
   };
   copy(folder, '/take');
   engine.FS.chdir('/take');
+  return { engine, messages };
+}
+
+// Every message of taking args in folder.
+async function Take(folder, args) {
+  const { engine, messages } = await EngineOver(folder);
+  TakeIn(engine, args);
+  return messages;
+}
+
+function TakeIn(engine, args) {
   for (const arg of args) {
     engine.ccall('KorvexArgument', null, ['string'], [arg]);
   }
   engine.ccall('KorvexTake', null, [], []);
-  return messages;
 }
 
 // The file the page would save: its pieces, slices of movie where marked.
@@ -77,13 +87,15 @@ function SameFolders(actual, expected) {
   }
 }
 
-test('a batch of movies, a refused file and a folder: korvex-cli\'s order, words and outputs',
+test('a batch of movies, a refused file and a card\'s folder tree: korvex-cli -r\'s order, ' +
+  'words and outputs',
   async () => {
     const folder = path.join(scratch, 'batch');
     Make(path.join(folder, 'clip.mov'), '--frames', '7', '--size', '64x48');
     // Odd sound (a WAV pad byte), frames in the other order of name and case.
     Make(path.join(folder, 'card', 'b.mov'), '--frames', '3', '--rate', '8001');
     Make(path.join(folder, 'card', 'A.MOV'), '--frames', '4', '--fps', '30', '--size', '32x32');
+    Make(path.join(folder, 'card', 'DCIM', '100OLYMP', 'P1010001.MOV'), '--frames', '2');
     fs.writeFileSync(path.join(folder, 'card', 'notes.txt'), 'not a movie');
     fs.writeFileSync(path.join(folder, 'notes.txt'), 'not a movie either');
     // A movie cut inside its last frames: korvex-cli warns of it.
@@ -95,11 +107,12 @@ test('a batch of movies, a refused file and a folder: korvex-cli\'s order, words
     const messages = await Take(folder, args);
     const movies = messages.filter((m) => m.type === 'movie');
     assert.deepEqual(movies.map((m) => m.path),
-      ['clip.mov', 'notes.txt', 'card/A.MOV', 'card/b.mov', 'cut.mov', 'gone.mov']);
-    assert.deepEqual(movies.map((m) => m.movie), [0, 1, 2, 3, 4, 5]);
+      ['clip.mov', 'notes.txt', 'card/A.MOV', 'card/b.mov', 'card/DCIM/100OLYMP/P1010001.MOV',
+        'cut.mov', 'gone.mov']);
+    assert.deepEqual(movies.map((m) => m.movie), [0, 1, 2, 3, 4, 5, 6]);
 
     // Every line korvex-cli writes on standard error, in the same order.
-    const run = spawnSync(cli, ['-w', '-q', '-o', fs.mkdtempSync(path.join(scratch, 'all-')),
+    const run = spawnSync(cli, ['-w', '-q', '-r', '-o', fs.mkdtempSync(path.join(scratch, 'all-')),
       ...args], { cwd: folder, encoding: 'utf8' });
     const told = messages.flatMap((m) => {
       if (['argument', 'refused', 'failed'].includes(m.type)) return [m.text];
@@ -145,6 +158,9 @@ test('a batch of movies, a refused file and a folder: korvex-cli\'s order, words
       [clip.frames, clip.framesText, clip.width, clip.height, clip.fps, clip.fpsText,
         clip.soundName, clip.soundRate, clip.zipName],
       [7, '7 frames', 64, 48, 15, '15', 'clip.wav', 8000, 'clip.zip']);
+    // Only the cut movie is offered a repair.
+    assert.deepEqual(messages.filter((m) => m.type === 'done').map((m) => [m.movie, m.repairable]),
+      [[0, 0], [2, 0], [3, 0], [4, 0], [5, 1]]);
     const a = messages.find((m) => m.type === 'done' && m.movie === 2);
     assert.deepEqual([a.width, a.height, a.fps, a.zipName], [32, 32, 30, 'A.zip']);
   });
@@ -165,4 +181,94 @@ test('more than 65535 frames: a ZIP64 archive that Python reads whole', async ()
     '    names = z.namelist()\n' +
     '    print(len(names), names[0], names[65999], names[-1])\n', zipPath], { encoding: 'utf8' });
   assert.equal(listed.trim(), '66001 long.jpg long_65999.jpg long.wav');
+});
+
+// A movie made as options say and then cut inside its last frame, as a
+// recording cut off: with its index behind the media data (the camera's
+// way) the index goes too, which ffprobe refuses as "moov atom not found";
+// with it in front (--moov-first) the description survives.
+function MakeCut(file, ...options) {
+  const whole = `${file}.whole`;
+  Make(whole, ...options);
+  const bytes = fs.readFileSync(whole);
+  fs.rmSync(whole);
+  const index = bytes.lastIndexOf(Buffer.from('moov')) - 4;
+  const mediaEnd = options.includes('--moov-first') ? bytes.length : index;
+  const lastFrame = bytes.lastIndexOf(Buffer.from([0xff, 0xd8, 0xff]), mediaEnd);
+  fs.writeFileSync(file, bytes.subarray(0, lastFrame + 100));
+}
+
+test('Repair: korvex-cli --repair\'s movie and words, from each source of rates', async () => {
+  const healthy = ['--frames', '4', '--fps', '10', '--rate', '11025'];
+  const otherSize = ['--frames', '4', '--fps', '30', '--rate', '22050', '--size', '80x60'];
+  const otherRates = ['--frames', '4', '--fps', '15', '--rate', '8000'];
+  const cases = [
+    { name: 'its own description, the index in front',
+      made: { 'c.mov': healthy },
+      cut: { 'b.mov': ['--frames', '4', '--fps', '12', '--rate', '16000', '--moov-first'] },
+      repair: 'b.mov' },
+    { name: 'the nearest movie chosen with it of the same frame size',
+      made: { 'a.mov': otherSize, 'c.mov': healthy, 'd.mov': otherRates },
+      cut: { 'b.mov': healthy },
+      repair: 'b.mov' },
+    { name: 'a disk check\'s file beside a card\'s movies',
+      made: { 'A.MOV': otherSize, 'G.MOV': healthy, 'Z.MOV': otherRates },
+      cut: { 'FILE0001.CHK': healthy },
+      repair: 'FILE0001.CHK' },
+    { name: 'alone: nothing, then the rates typed',
+      made: {},
+      cut: { 'b.mov': healthy },
+      repair: 'b.mov',
+      typed: [25, 22050] },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const folder = path.join(scratch, `repair-${i}`);
+    for (const [name, options] of Object.entries(c.made)) Make(path.join(folder, name), ...options);
+    for (const [name, options] of Object.entries(c.cut)) MakeCut(path.join(folder, name), ...options);
+    const { engine, messages } = await EngineOver(folder);
+    TakeIn(engine, fs.readdirSync(folder));
+    const movie = messages.find((m) => m.type === 'movie' && m.path === c.repair).movie;
+    assert.deepEqual(messages.filter((m) => m.type === 'done' && m.repairable).map((m) => m.movie),
+      [movie], c.name);
+
+    const Repair = (fps, soundRate) => {
+      const from = messages.length;
+      engine.ccall('KorvexRepair', null, ['number', 'string', 'number', 'number'],
+        [movie, c.repair, fps, soundRate]);
+      return messages.slice(from);
+    };
+    const Cli = (...rates) => {
+      const out = fs.mkdtempSync(path.join(scratch, 'repaired-'));
+      const run = spawnSync(cli, ['--repair', '-q', ...rates, '-o', out, c.repair],
+        { cwd: folder, encoding: 'utf8' });
+      return { out, status: run.status, lines: run.stderr.split('\n').filter((l) => l) };
+    };
+    let rates = [];
+    if (c.typed) {
+      const [unrepaired] = Repair(0, 0).filter((m) => m.type !== 'repairing');
+      const expected = Cli();
+      assert.equal(expected.status, 1, c.name);
+      assert.equal(unrepaired.type, 'unrepaired', c.name);
+      assert.equal(unrepaired.needsRates, 1, c.name);
+      assert.deepEqual([...unrepaired.notes, unrepaired.text], expected.lines, c.name);
+      // Rates korvex-cli refuses are told, not tried.
+      for (const [fps, soundRate] of [[1001, 8000], [15, 65536], [12.5, 8000], [NaN, 8000]]) {
+        const [refused] = Repair(fps, soundRate);
+        assert.deepEqual([refused.type, refused.needsRates], ['unrepaired', 1], c.name);
+      }
+      rates = ['--fps', String(c.typed[0]), '--rate', String(c.typed[1])];
+    }
+    const told = Repair(...(c.typed ?? [0, 0]));
+    const percents = told.filter((m) => m.type === 'repairing').map((m) => m.percent);
+    assert.ok(percents.length > 0 && percents.every((p, j) => j === 0 || p > percents[j - 1]));
+    const repaired = told.find((m) => m.type === 'repaired');
+    assert.ok(repaired, `${c.name}: ${JSON.stringify(told.at(-1))}`);
+    const expected = Cli(...rates);
+    assert.equal(expected.status, 0, c.name);
+    assert.deepEqual(fs.readdirSync(expected.out), [repaired.name], c.name);
+    assert.deepEqual(repaired.notes, expected.lines, c.name);
+    const bytes = fs.readFileSync(path.join(folder, c.repair));
+    assert.ok(Assemble(bytes, repaired.movieMade, repaired.moviePieces).equals(
+      fs.readFileSync(path.join(expected.out, repaired.name))), `${c.name}: the bytes differ`);
+  }
 });
