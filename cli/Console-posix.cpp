@@ -1,5 +1,9 @@
 #include "cli/Console.h"
 
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -25,4 +29,17 @@ int TerminalColumns(std::FILE* stream) {
 
 std::string WriteText(std::FILE* stream, const std::string& text) {
     return WriteBytes(stream, text);
+}
+
+int CharacterColumns(char32_t character) {
+    // The widths of Unicode, whatever locale the user runs under: the names
+    // are UTF-8 in any case.
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (utf8 == locale_t{}) {
+        return 1;
+    }
+    const locale_t previous = ::uselocale(utf8);
+    const int columns = ::wcwidth(static_cast<wchar_t>(character));
+    ::uselocale(previous);
+    return columns < 0 ? 1 : columns;
 }

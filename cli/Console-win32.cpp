@@ -65,3 +65,26 @@ std::string WriteText(std::FILE* stream, const std::string& text) {
     }
     return {};
 }
+
+int CharacterColumns(char32_t character) {
+    if (character > 0xFFFF) {
+        // Outside the basic plane: the wide ideographs of planes 2 and 3 and
+        // the emoji take two columns; the system's types cover one UTF-16 unit.
+        return (character >= 0x1F300 && character <= 0x1FAFF) ||
+                       (character >= 0x20000 && character <= 0x3FFFD)
+                   ? 2
+                   : 1;
+    }
+    const wchar_t unit = static_cast<wchar_t>(character);
+    WORD type = 0;
+    if (!GetStringTypeW(CT_CTYPE3, &unit, 1, &type)) {
+        return 1;
+    }
+    if ((type & C3_NONSPACING) != 0) {
+        return 0;
+    }
+    return (type & (C3_FULLWIDTH | C3_IDEOGRAPH | C3_HIRAGANA | C3_KATAKANA)) != 0 &&
+                   (type & C3_HALFWIDTH) == 0
+               ? 2
+               : 1;
+}

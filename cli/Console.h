@@ -22,6 +22,12 @@ bool IsTerminal(std::FILE* stream);
 // The width of the terminal behind stream in columns; 80 when unknown.
 int TerminalColumns(std::FILE* stream);
 
+// The columns a terminal gives the character: 2 for East Asian wide and full
+// width ones, 0 for combining marks and other characters that take none, 1
+// for the rest (by wcwidth on POSIX, the system's character types on
+// Windows).
+int CharacterColumns(char32_t character);
+
 // Writes UTF-8 text to stream and flushes it. A Windows console gets it as
 // wide characters, so that every name shows; files and pipes get the bytes.
 // Returns why the text could not all be written ("No space left on device"),

@@ -16,16 +16,35 @@ bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Columns taken by UTF-8 text, one per character.
+// The character whose UTF-8 bytes start at text[at]; a byte that starts none
+// stands for itself.
+char32_t CharacterAt(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t character = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if (at + static_cast<std::size_t>(i) >= text.size() ||
+            !IsContinuationByte(text[at + static_cast<std::size_t>(i)])) {
+            return lead;
+        }
+        character = character << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    }
+    return character;
+}
+
+// Columns taken by UTF-8 text on a terminal: a wide character takes two, so
+// that a line of East Asian names never wraps.
 std::size_t Columns(const std::string& text) {
     std::size_t columns = 0;
-    for (const char c : text) {
-        columns += IsContinuationByte(c) ? 0 : 1;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!IsContinuationByte(text[at])) {
+            columns += static_cast<std::size_t>(CharacterColumns(CharacterAt(text, at)));
+        }
     }
     return columns;
 }
 
-// The last columns characters of text, behind "..." when some were cut.
+// The end of text in at most columns columns, behind "..." when some was cut.
 std::string KeepTail(const std::string& text, std::size_t columns) {
     if (Columns(text) <= columns) {
         return text;
@@ -34,13 +53,20 @@ std::string KeepTail(const std::string& text, std::size_t columns) {
     if (columns <= ellipsis.size()) {
         return ellipsis.substr(0, columns);
     }
-    std::size_t keep = columns - ellipsis.size();
+    std::size_t room = columns - ellipsis.size();
     std::size_t at = text.size();
-    while (at > 0 && keep > 0) {
-        --at;
-        if (!IsContinuationByte(text[at])) {
-            --keep;
+    // Characters are taken from the end while they fit whole.
+    for (std::size_t start = text.size(); start > 0;) {
+        --start;
+        if (IsContinuationByte(text[start])) {
+            continue;
         }
+        const auto width = static_cast<std::size_t>(CharacterColumns(CharacterAt(text, start)));
+        if (width > room) {
+            break;
+        }
+        room -= width;
+        at = start;
     }
     return ellipsis + text.substr(at);
 }

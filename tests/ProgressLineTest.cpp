@@ -52,6 +52,15 @@ TEST(ProgressLine, FitsTheTerminalAndBlanksWhatALongerLineLeft) {
         {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE-long-name.mov", 1, 1, 26, "\r...name.mov  0%  0 frames"},
         {"\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov", 1, 1, 23,
          "\r\xD0\xBA\xD0\xB8\xD0\xBD\xD0\xBE.mov  0%  0 frames"},
+        // East Asian wide characters take two columns each: 日本語の動画.mov
+        // is 16 columns wide, and a cut keeps whole characters only.
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB.mov", 1, 1, 31,
+         "\r\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB.mov  0%  0 "
+         "frames"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB.mov", 1, 1, 26,
+         "\r...\xE5\x8B\x95\xE7\x94\xBB.mov  0%  0 frames"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB.mov", 1, 1, 23,
+         "\r....mov  0%  0 frames"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
