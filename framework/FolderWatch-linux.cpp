@@ -62,6 +62,7 @@ struct FolderWatch::Pending {
     int descriptor = -1;
     bool freed = false;
     bool broken = false;
+    std::chrono::steady_clock::time_point lastRead; // of the kernel's queue
 };
 
 namespace {
@@ -136,6 +137,7 @@ FolderWatch::FolderWatch(const std::string& folder) {
         return;
     }
     m_pending->descriptor = descriptor;
+    m_pending->lastRead = std::chrono::steady_clock::now();
     shared.watchers[descriptor].push_back(m_pending);
     m_handle = descriptor;
 }
@@ -173,8 +175,13 @@ bool FolderWatch::NamesMayHaveBeenFreed() {
         SharedInstance& shared = Shared();
         const std::lock_guard<std::mutex> hold(shared.lock);
         // Events are queued by the call that removes the entry, before it
-        // returns, so whatever happened before this call is seen here.
-        Drain(shared);
+        // returns, so whatever happened before the last read is seen. The
+        // clock is read without a system call; the queue only after a rest.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_pending->lastRead >= kRest) {
+            Drain(shared);
+            m_pending->lastRead = now;
+        }
         broken = m_pending->broken;
         freed = std::exchange(m_pending->freed, false);
     }

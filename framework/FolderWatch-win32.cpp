@@ -29,9 +29,6 @@ HANDLE Native(std::intptr_t handle) {
 // report creations too, which are told apart by the action below.
 constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
 
-// A removal may reach the namer this much later than without the rest.
-constexpr ULONGLONG kRest = 100; // milliseconds
-
 bool StartRead(HANDLE folder, FolderWatch::Pending& pending) {
     ResetEvent(pending.overlapped.hEvent);
     pending.started = GetTickCount64();
@@ -127,7 +124,8 @@ bool FolderWatch::NamesMayHaveBeenFreed() {
             at += info->NextEntryOffset;
         }
     }
-    if (!m_pending->reading && GetTickCount64() - m_pending->started >= kRest &&
+    if (!m_pending->reading &&
+        GetTickCount64() - m_pending->started >= static_cast<ULONGLONG>(kRest.count()) &&
         !StartRead(handle, *m_pending)) {
         Stop();
         return true;

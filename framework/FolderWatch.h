@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -7,14 +8,19 @@
 // something in it was removed or renamed away, or the folder itself went,
 // or the watch lost track. Creations never count: a new entry only takes a name.
 //
-// On Windows a removal is told some milliseconds after it returned, and up
-// to 100 ms more when the watch rests between reads of the folder's changes.
+// The watch reads the system's news of the folder at most every kRest: a
+// read per frame would cost a system call per picture, more than the rest of
+// a picture's naming. So a removal is told up to kRest after it returned (on
+// Windows some milliseconds more, as the system delivers it late), and a name
+// that another program frees during a run may be taken again that late.
 //
 // Where the platform or the file system gives no reliable watch (or the
 // environment sets KORVEX_FOLDER_WATCH=off), IsActive() is false and callers
 // must assume that any name may be free at any time.
 class FolderWatch {
   public:
+    static constexpr std::chrono::milliseconds kRest{100};
+
     explicit FolderWatch(const std::string& folder);
     ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;

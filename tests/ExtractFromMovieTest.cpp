@@ -174,6 +174,7 @@ TEST_F(ExtractFromMovieTest, NamesFreedDuringTheRun) {
         if (index == 3) {
             fs::remove(folder / "b_1.jpg");
         }
+        LetTheWatchReadIt();
     };
     ASSERT_EQ(Run(kPicturesOnly), JobOutcome::Completed);
     if (FreedNamesAreTakenAgain()) {

@@ -16,10 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Linux queues the event before the removal returns; Windows delivers it a
-// little later, so there the report is awaited with a deadline.
+// The watch reads the folder's news after a rest (and Windows delivers them
+// a little late), so a report is awaited with a deadline.
 bool Freed(FolderWatch& watch) {
-#ifdef _WIN32
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         if (watch.NamesMayHaveBeenFreed()) {
@@ -27,9 +26,6 @@ bool Freed(FolderWatch& watch) {
         }
     }
     return false;
-#else
-    return watch.NamesMayHaveBeenFreed();
-#endif
 }
 
 } // namespace
@@ -106,7 +102,7 @@ TEST(FolderWatch, AnOverflowingQueueCountsAsAFreedNameForEveryWatch) {
 
     flood.Overflow();
     fs::remove(folder / "a"); // its event is lost to the overflow
-    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(Freed(watch));
     EXPECT_FALSE(watch.NamesMayHaveBeenFreed());
     EXPECT_TRUE(watch.IsActive());
 }
@@ -121,7 +117,7 @@ TEST(FolderWatch, StopsWhenTheFolderGoes) {
     ASSERT_TRUE(watch.IsActive());
     fs::rename(path, parent / "moved");
     EXPECT_TRUE(Freed(watch));
-    EXPECT_TRUE(watch.NamesMayHaveBeenFreed());
+    EXPECT_TRUE(watch.NamesMayHaveBeenFreed()); // stopped, for good
 }
 #endif
 

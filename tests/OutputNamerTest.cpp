@@ -34,6 +34,7 @@ std::vector<std::string> Names(const fs::path& folder, int uses,
     for (int i = 0; i < uses; ++i) {
         if (change) {
             change(i);
+            LetTheWatchReadIt();
         }
         TellOfFreedNames(namer, watch);
         auto created = namer.CreateNext();
