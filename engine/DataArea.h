@@ -9,8 +9,8 @@
 struct DataArea {
     std::uint64_t Offset = 0;
     std::int64_t Count = 0;
-    // What the media data atom's size claims (A - 8); more than Count when
-    // the file is cut short.
+    // What the media data atom's size claims, less its header (A - 8, or
+    // A - 16 with a 64-bit size); more than Count when the file is cut short.
     std::int64_t ClaimedCount = 0;
     // The media data atom's header in front of Offset: 8 bytes, or 16 with a
     // 64-bit size.
