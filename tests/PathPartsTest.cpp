@@ -42,7 +42,10 @@ const struct {
     {"\\\\?\\UNC\\server\\share",
      {"", "\\\\?\\UNC\\server\\share"},
      {"\\\\?\\UNC\\server\\share", ""}},
-    {"1:x", {"", "1:x"}, {"", "1:x"}}, // no drive without a letter
+    // The device namespace is as verbatim as \\?\: only a backslash separates.
+    {"\\\\.\\C:\\a/b", {"\\\\.\\C:\\a/", "b"}, {"\\\\.\\C:\\", "a/b"}},
+    {"\\\\.\\COM1", {"", "\\\\.\\COM1"}, {"\\\\.\\COM1", ""}}, // a device: a root
+    {"1:x", {"", "1:x"}, {"", "1:x"}},                         // no drive without a letter
 };
 
 void ExpectSplit(const std::string& path, PathStyle style, const Split& expected) {
@@ -107,12 +110,29 @@ TEST(PathParts, JoinPathPutsOneSeparatorWhereOneIsMissing) {
         {"C:\\movies", "C:\\movies/b.jpg", "C:\\movies\\b.jpg"},
         {"\\\\server\\share", "\\\\server\\share/b.jpg", "\\\\server\\share\\b.jpg"},
         {"\\\\server\\share\\", "\\\\server\\share\\/b.jpg", "\\\\server\\share\\b.jpg"},
+        // Verbatim folders: a drive's root needs its backslash, and a slash
+        // at the end is part of the last name, not a separator.
+        {"\\\\?\\C:", "\\\\?\\C:/b.jpg", "\\\\?\\C:\\b.jpg"},
+        {"\\\\?\\C:\\a/", "\\\\?\\C:\\a/b.jpg", "\\\\?\\C:\\a/\\b.jpg"},
+        {"\\\\.\\C:\\a/", "\\\\.\\C:\\a/b.jpg", "\\\\.\\C:\\a/\\b.jpg"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JoinPath(c.folder, "b.jpg", PathStyle::Posix), c.posix) << c.folder;
         EXPECT_EQ(JoinPath(c.folder, "b.jpg", PathStyle::Windows), c.windows) << c.folder;
-        // A joined name is the name part of the result, in the folder part.
-        EXPECT_EQ(NamePart(c.windows, PathStyle::Windows), "b.jpg") << c.folder;
+        // A joined name is the name part of the result, and the folder part
+        // joins it back to the same path.
+        for (const auto& [joined, style] :
+             {std::pair{c.posix, PathStyle::Posix}, std::pair{c.windows, PathStyle::Windows}}) {
+            EXPECT_EQ(NamePart(joined, style), "b.jpg") << joined;
+            EXPECT_EQ(JoinPath(FolderPart(joined, style), "b.jpg", style), joined) << joined;
+        }
+    }
+    // Every split path that has a name is its two parts joined again.
+    for (const auto& row : kSplits) {
+        if (!row.windows.name.empty()) {
+            EXPECT_EQ(JoinPath(row.windows.folder, row.windows.name, PathStyle::Windows), row.path)
+                << row.path;
+        }
     }
 }
 
