@@ -248,3 +248,24 @@ TEST(TakenNames, RemembersRunsAndStraysAndSkipsThem) {
         EXPECT_TRUE(taken.IsEmpty());
     }
 }
+
+// Without a watch the namer remembers every name it found taken, its own and
+// strays alike: a name freed behind it is not probed again, so the names run
+// on, and n uses cost O(n) probes, not O(n^2).
+TEST(OutputNamer, WithoutAWatchTheNamesRunOnPastANameFreedBehindThem) {
+    const TempFolder folder;
+    WriteFile(folder / "b_4.jpg", {}); // a stray
+    OutputNamer namer(folder.Path().string(), "b", ".jpg");
+    std::vector<std::string> names;
+    for (int use = 0; use < 7; ++use) {
+        if (use == 5) {
+            fs::remove(folder / "b_4.jpg");
+        }
+        auto created = namer.CreateNext();
+        ASSERT_TRUE(created.has_value());
+        created->File.Close();
+        names.push_back(fs::path(created->Name).filename().string());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"b.jpg", "b_1.jpg", "b_2.jpg", "b_3.jpg", "b_5.jpg",
+                                               "b_6.jpg", "b_7.jpg"}));
+}
