@@ -14,36 +14,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TEST(KorvexCliFaults, ReadOnlyFolderGivesNoPictureAndNoSoundFile) {
-    TempFolder folder;
-    const TestMovie movie = BuildTestMovie({});
-    const std::string moviePath = folder / "b.mov";
-    WriteFile(moviePath, movie.File);
-    ::chmod(moviePath.c_str(), 0644);
-    ::chmod(folder.Path().c_str(), 0555);
-
-    // The unprivileged child starts korvex-cli, which inherits its user.
-    const std::string result = RunUnprivileged([&]() -> std::string {
-        if (::access(folder.Path().c_str(), W_OK) == 0 || ::access(moviePath.c_str(), R_OK) != 0) {
-            return "condition not made: the folder is writable or the movie unreadable";
+// A read-only folder beside the movie: the extraction walks it and makes
+// nothing, the repair cannot begin; each says why, fails the run and leaves
+// no file behind.
+TEST(KorvexCliFaults, ReadOnlyFolderGetsNothingAndSaysWhy) {
+    TestMovieOptions options;
+    options.Frames = 3;
+    const TestMovie movie = BuildTestMovie(options);
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines; // in the output, {} standing for the folder
+    } cases[] = {
+        {"extraction",
+         {"b.mov"},
+         {"b.mov\t0 pictures\tno sound file made\n",
+          "b.mov: 3 pictures and 1 sound file could not be created in {}. Access to {}/b.raw was "
+          "denied.\n"}},
+        {"repair",
+         {"--repair", "--fps", "15", "--rate", "8000", "b.mov"},
+         {"b.mov: the repaired movie could not be created: Access to {}/b_repaired.mov was "
+          "denied.\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string moviePath = folder / "b.mov";
+        WriteFile(moviePath, movie.File);
+        ::chmod(moviePath.c_str(), 0644);
+        ::chmod(folder.Path().c_str(), 0555);
+        // The unprivileged child starts korvex-cli, which inherits its user.
+        const std::string result = RunUnprivileged([&]() -> std::string {
+            if (::access(folder.Path().c_str(), W_OK) == 0 ||
+                ::access(moviePath.c_str(), R_OK) != 0) {
+                return "condition not made: the folder is writable or the movie unreadable";
+            }
+            const ProgramResult run =
+                RunProgram(KORVEX_CLI_PATH, c.arguments, {folder.Path().string()});
+            return "exit " + std::to_string(run.ExitCode) + "\n" + run.Out + run.Err;
+        });
+        ::chmod(folder.Path().c_str(), 0755);
+        ASSERT_EQ(result.substr(0, result.find('\n')), "exit 1") << result;
+        for (std::string line : c.lines) {
+            for (std::size_t at; (at = line.find("{}")) != std::string::npos;) {
+                line.replace(at, 2, folder.Path().string());
+            }
+            EXPECT_NE(result.find(line), std::string::npos) << line << " in " << result;
         }
-        const ProgramResult run = RunProgram(KORVEX_CLI_PATH, {"b.mov"}, {folder.Path().string()});
-        return "exit " + std::to_string(run.ExitCode) + "\n" + run.Out + run.Err;
-    });
-    ASSERT_EQ(result.substr(0, result.find('\n')), "exit 1") << result;
-    EXPECT_NE(result.find("\nb.mov\t0 pictures\tno sound file made\n"), std::string::npos)
-        << result;
-    const std::string where = folder.Path().string();
-    EXPECT_NE(result.find("b.mov: 3 pictures and 1 sound file could not be created in " + where +
-                          ". Access to " + where + "/b.raw was denied.\n"),
-              std::string::npos)
-        << result;
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
+        EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
+    }
 }
 
-// A repair that fails halfway (the disk fills up) or cannot begin (a
-// read-only folder) leaves no file behind and fails the run.
-TEST(KorvexCliFaults, ARepairThatFailsLeavesNothingBehind) {
+// A repair that fails halfway (the disk fills up) leaves no file behind and
+// fails the run.
+TEST(KorvexCliFaults, ARepairThatFailsHalfwayLeavesNothingBehind) {
     TempFolder folder;
     TestMovieOptions options;
     options.Frames = 20;
@@ -65,18 +89,4 @@ TEST(KorvexCliFaults, ARepairThatFailsLeavesNothingBehind) {
     ASSERT_EQ(full.substr(0, full.find('\n')), "exit 1") << full;
     EXPECT_NE(full.find("b_repaired.mov"), std::string::npos) << full; // the failure names it
     EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
-
-    ::chmod(moviePath.c_str(), 0644);
-    ::chmod(folder.Path().c_str(), 0555);
-    const std::string readOnly = RunUnprivileged([&]() -> std::string {
-        if (::access(folder.Path().c_str(), W_OK) == 0) {
-            return "condition not made: the folder is writable";
-        }
-        const ProgramResult run = RunProgram(KORVEX_CLI_PATH, repair, {folder.Path().string()});
-        return "exit " + std::to_string(run.ExitCode) + "\n" + run.Out + run.Err;
-    });
-    EXPECT_EQ(readOnly, "exit 1\nb.mov: the repaired movie could not be created: Access to " +
-                            folder.Path().string() + "/b_repaired.mov was denied.\n");
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"b.mov"});
-    ::chmod(folder.Path().c_str(), 0755);
 }
