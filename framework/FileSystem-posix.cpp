@@ -39,31 +39,6 @@ PathKind KindOfPath(const std::string& path) {
     return S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
 }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-    Listing listing{::opendir(folder.c_str())};
-    if (listing.Handle == nullptr) {
-        ThrowFor(errno, folder);
-    }
-    const int folderDescriptor = ::dirfd(listing.Handle);
-    std::vector<std::string> paths;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing.Handle);
-        if (entry == nullptr) {
-            if (errno != 0) {
-                ThrowFor(errno, folder);
-            }
-            return paths;
-        }
-        // Links are followed: a link to a movie stands for the movie. An entry
-        // that cannot be looked at is left out, as the folder's own "." and "..".
-        struct stat info {};
-        if (::fstatat(folderDescriptor, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
-            paths.push_back(JoinPath(folder, entry->d_name));
-        }
-    }
-}
-
 std::vector<FolderEntry> FolderEntries(const std::string& folder) {
     Listing listing{::opendir(folder.c_str())};
     if (listing.Handle == nullptr) {

@@ -59,14 +59,6 @@ PathKind KindOfPath(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::Other : PathKind::File;
 }
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> paths = FindFiles(JoinPath(folder, "*"), folder);
-    for (std::string& name : paths) {
-        name = JoinPath(folder, name);
-    }
-    return paths;
-}
-
 std::optional<std::vector<std::string>> FilesMatching(const std::string& argument) {
     const std::string folder = FolderPart(argument);
     if (argument.find_first_of("*?", folder.size()) == std::string::npos) {

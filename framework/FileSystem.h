@@ -15,12 +15,6 @@ enum class PathKind { Missing, File, Folder, Other };
 // else (a device, a pipe), or nothing that can be seen.
 PathKind KindOfPath(const std::string& path);
 
-// The paths of the regular files directly in folder, links followed, in no
-// particular order, each as folder as written (a separator added when it has
-// none at its end) and the file's name; folders and everything else are left
-// out. Throws CFileException naming folder when it cannot be read.
-std::vector<std::string> FilesIn(const std::string& folder);
-
 // Where the system hands wildcards to the program unexpanded (Windows): for an
 // argument with "*" or "?" in its last part, the paths of the files (not
 // folders) that the part matches, as the system's own tools match it (letters

@@ -227,6 +227,17 @@ TEST_F(KorvexCliExe, AFolderStandsForItsMovies) {
 // A card copied deep into an archive: a folder whose full path is over 300
 // characters, far beyond MAX_PATH. The movie named relative to the current
 // folder, then the folder standing for its movies; the outputs beside it.
+// The paths of the files in folder, by the file layer's own listing.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const FolderEntry& entry : FolderEntries(folder)) {
+        if (entry.Kind == PathKind::File) {
+            paths.push_back(JoinPath(folder, entry.Name));
+        }
+    }
+    return paths;
+}
+
 TEST_F(KorvexCliExe, AMovieInAFolderDeeperThan300CharactersIsTakenApartBesideIt) {
     const std::string deep = MakeDeepFolder(m_movies, 300);
     const std::string movie = JoinPath(deep, "P1.MOV");
