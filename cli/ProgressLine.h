@@ -46,9 +46,12 @@ class ProgressLine : public JobReporter {
     void Clear();
 
   private:
-    // The frames a completed job walked: the job reports one pass per frame
+    // The frames a completed walk found: the walk reports one pass per frame
     // and one more, in which it finds none (no pass at all for an empty
-    // payload).
+    // payload). Where the payload does not begin with a frame, the job's walk
+    // yields the first frame twice (its picture is written twice) and the
+    // repair's yields the sound in front in a pass of its own: each counts
+    // one frame more, as the pass numbers in the status do.
     long long FramesWalked() const { return m_passes > 0 ? m_passes - 1 : 0; }
     void Show(int percent);
     // "  all 31%, 2:10 left" in a batch whose size is known, else empty.

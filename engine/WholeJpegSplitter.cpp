@@ -17,30 +17,32 @@ constexpr unsigned char kFirstSegmentMarker = 0xC0;
 } // namespace
 
 WholeJpegSplitter::WholeJpegSplitter(PayloadWindow& payload)
-    : m_payload(payload), m_count(payload.Count()), m_done(payload.Count() == 0) {}
+    : m_payload(payload), m_count(payload.Count()) {}
 
 std::optional<FrameRanges> WholeJpegSplitter::NextPass() {
-    if (m_done) {
+    if (!HasMore()) {
         return std::nullopt;
     }
     FrameRanges ranges;
     if (!m_started) {
         m_started = true;
         m_next = FindWholeFrame(0);
-        if (!m_next || m_next->Start > 0) {
-            // Sound in front of the first frame, or no frame at all.
-            ranges.Sound = {0, m_next ? m_next->Start : m_keptEnd};
-            m_position = ranges.Sound.End;
-            m_done = !m_next;
+        if (m_next && m_next->Start > 0) {
+            // The sound in front of the first frame: a pass of its own.
+            ranges.Sound = {0, m_next->Start};
             ++m_passes;
             return ranges;
         }
     }
+    if (!m_next) {
+        // The last pass finds no frame, as the job's last pass does.
+        m_done = true;
+        return std::nullopt;
+    }
     ranges.Picture = *m_next;
     m_next = FindWholeFrame(ranges.Picture.End);
     ranges.Sound = {ranges.Picture.End, m_next ? m_next->Start : m_keptEnd};
-    m_position = ranges.Sound.End;
-    m_done = !m_next;
+    m_frameEnd = ranges.Picture.End;
     ++m_passes;
     return ranges;
 }

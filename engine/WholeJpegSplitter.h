@@ -20,6 +20,10 @@
 // Each pass yields one frame and the sound behind it up to the next whole
 // frame's start (or the end of what is kept); a first pass with an empty
 // picture yields the sound in front of the first frame when there is any.
+// As in the job's walk (FrameSplitter), a pass follows as long as the last
+// frame's end lies inside the data, and the last of them finds nothing, so
+// that a reporter counting passes counts the frames alike; data without a
+// whole frame yields nothing.
 // The same walker interface as FrameSplitter's, for WalkPasses. Reads only
 // forward except after a start that proved no frame, from which the search
 // goes on one byte further; each start is checked once, and a check ends at
@@ -30,8 +34,8 @@ class WholeJpegSplitter {
   public:
     explicit WholeJpegSplitter(PayloadWindow& payload);
 
-    bool HasMore() const { return !m_done; }
-    int ProgressPercent() const { return PercentOf(m_position, m_count); }
+    bool HasMore() const { return !m_done && m_frameEnd < m_count; }
+    int ProgressPercent() const { return PercentOf(m_frameEnd, m_count); }
     std::int64_t PassNumber() const { return m_passes + 1; }
     // One pass; nothing when the walk is over.
     std::optional<FrameRanges> NextPass();
@@ -54,7 +58,7 @@ class WholeJpegSplitter {
 
     PayloadWindow& m_payload;
     std::int64_t m_count;
-    std::int64_t m_position = 0; // behind the last range yielded
+    std::int64_t m_frameEnd = 0; // behind the last frame yielded
     std::int64_t m_keptEnd = 0;
     std::optional<ByteRange> m_next; // the frame the next pass yields
     bool m_started = false;

@@ -39,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(splitter.ProgressPercent() >= percent && splitter.ProgressPercent() <= 99);
         percent = splitter.ProgressPercent();
         const std::optional<FrameRanges> ranges = splitter.NextPass();
-        FUZZ_CHECK(ranges.has_value()); // HasMore promised a pass
+        if (!ranges) {
+            // The last pass finds nothing, and ends the walk.
+            FUZZ_CHECK(!splitter.HasMore());
+            break;
+        }
         const ByteRange& picture = ranges->Picture;
         const ByteRange& sound = ranges->Sound;
         if (!picture.IsEmpty()) {

@@ -126,8 +126,11 @@ std::vector<FrameRanges> WholeJpegPasses(const Bytes& data) {
         return passes;
     }
     Next next = NextFrame(data, 0);
-    if (!next.Frame || next.Frame->Start > 0) {
-        passes.push_back({{}, {0, next.Frame ? next.Frame->Start : next.KeptEnd}});
+    if (!next.Frame) {
+        return passes; // nothing to yield without a frame
+    }
+    if (next.Frame->Start > 0) {
+        passes.push_back({{}, {0, next.Frame->Start}});
     }
     while (next.Frame) {
         const ByteRange frame = *next.Frame;

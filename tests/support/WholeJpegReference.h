@@ -15,9 +15,9 @@
 // The passes of WholeJpegSplitter over data: a whole JPEG image is a start
 // marker FF D8 and a chain of segments up to a scan whose data ends at FF D9,
 // a frame header (SOF) somewhere before that scan, no more than 1000 steps
-// (segments and fill bytes) in all. The first pass yields the sound in front
-// of the first whole image when there is any (or all of the data when there
-// is none); each later one an image and the sound behind it up to the next
+// (segments and fill bytes) in all. Without a whole image there is no pass.
+// The first pass yields the sound in front of the first whole image when
+// there is any; each later one an image and the sound behind it up to the next
 // whole image, or, behind the last, up to the first start whose chain runs
 // into the end of the data (the frame the recording stopped in), if any.
 std::vector<FrameRanges> WholeJpegPasses(const Bytes& data);
