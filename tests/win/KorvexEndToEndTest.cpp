@@ -8,7 +8,11 @@
 #include "ScreenIcon.h"
 #include "UserActions.h"
 #include "WindowSearch.h"
+#include "framework/FileSystem.h"
+#include "framework/PathParts.h"
 #include "framework/WideText.h"
+#include "support/DeepFolder.h"
+#include "support/PictureName.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -765,6 +769,30 @@ TEST_F(KorvexEndToEnd, DroppedMoviesAndFoldersAreTakenApartBesideEach) {
               "");
     EXPECT_EQ(FilesIn(card / ".trash").size(), 1u) << "a dot folder was entered";
     EXPECT_TRUE(FilesIn(m_start).empty());
+
+    // A folder whose full path is over 300 characters, where the file dialog
+    // cannot go: a drop takes it, the outputs beside its movie.
+    const std::string deep = MakeDeepFolder(m_folder, 300);
+    const fs::path deepFolder(WidePath(deep));
+    ASSERT_TRUE(fs::copy_file(clip.Path, deepFolder / L"P1.MOV"));
+    const DragResult deepDrop = DragFilesOnto(korvex.Dialog(), {Widen(deep)});
+    ASSERT_EQ(deepDrop.Outcome, DRAGDROP_S_DROP);
+    // The status still reads "Done" from the run before: the last picture
+    // tells that this run came.
+    const fs::path last = deepFolder / Widen(PictureName("P1", clip.Frames.size() - 1));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fs::exists(last) && korvex.Status() == "Done" && korvex.StartEnabled(); }));
+    // Named and sized as expected, seen through the file layer (the tests'
+    // own readers and the C++ library's listing take no verbatim path).
+    std::map<std::string, std::uint64_t> made;
+    for (const FolderEntry& entry : FolderEntries(deep)) {
+        made[entry.Name] = FileSizeOf(JoinPath(deep, entry.Name)).value_or(0);
+    }
+    std::map<std::string, std::uint64_t> sizes = {{"P1.MOV", fs::file_size(clip.Path)}};
+    for (const auto& [name, bytes] : OutputsOf("P1", {&clip}, true, true)) {
+        sizes[name] = bytes.size();
+    }
+    EXPECT_EQ(made, sizes);
 
     // During a run the window takes no drop: the long movie's run goes on
     // alone, and nothing of the dropped one is made.
