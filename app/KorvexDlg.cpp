@@ -145,10 +145,17 @@ HCURSOR CKorvexDlg::OnQueryDragIcon() {
     return static_cast<HCURSOR>(m_hIcon);
 }
 
-void CKorvexDlg::OnBnClickedOk() {
+bool CKorvexDlg::TasksChosen() {
     UpdateData(TRUE);
     if (m_GetPictures == 0 && m_GetSound == 0) {
         AfxMessageBox("Choose task!", MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void CKorvexDlg::OnBnClickedOk() {
+    if (!TasksChosen()) {
         return;
     }
 
@@ -187,9 +194,7 @@ void CKorvexDlg::OnDropFiles(HDROP drop) {
         return; // a run is under way: no drop joins it
     }
 
-    UpdateData(TRUE);
-    if (m_GetPictures == 0 && m_GetSound == 0) {
-        AfxMessageBox("Choose task!", MB_OK);
+    if (!TasksChosen()) {
         return;
     }
     std::vector<std::string> movies;

@@ -47,6 +47,10 @@ class CKorvexDlg : public CDialog {
     // as WM_DROPFILES by themselves.
     std::unique_ptr<CFileDropTarget> m_dropTarget;
 
+    // Reads the check boxes; false, after "Choose task!", when neither is
+    // ticked.
+    bool TasksChosen();
+
     // The run over movies once the task is checked and the start button held:
     // each taken apart in turn,
     // its outputs in the current folder (the open-file dialog left it at the

@@ -2,7 +2,6 @@
 
 #include "cli/Console.h"
 #include "framework/FailureMessage.h"
-#include "framework/FileException.h"
 #include "framework/FileSystem.h"
 #include "framework/PathParts.h"
 

@@ -65,32 +65,20 @@ std::span<const unsigned char> PayloadWindow::Held(const ByteRange& range) const
     return {m_bytes.get() + (range.Start - m_base), static_cast<std::size_t>(range.Size())};
 }
 
-bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range, const std::atomic<bool>* stop) {
-    if (range.IsEmpty()) {
-        return true;
-    }
-    if (const auto held = Held(range); !held.empty()) {
-        out.Write(held.data(), held.size());
-        return true;
-    }
-    // A frame longer than the window, or one that began far behind the walk:
-    // copied through one buffer, made when first needed and kept, not a new
-    // one a range.
+std::span<unsigned char> PayloadWindow::Piece() {
+    // A frame longer than the window, or one that began far behind the walk,
+    // goes through it.
     if (!m_piece) {
         m_piece.reset(new (std::nothrow) unsigned char[kCopyPiece]);
         if (!m_piece) {
             throw CMemoryException();
         }
     }
-    constexpr auto pieceSize = static_cast<std::int64_t>(kCopyPiece);
-    for (std::int64_t at = range.Start; at < range.End;) {
-        if (stop != nullptr && stop->load()) {
-            return false;
-        }
-        const auto count = static_cast<std::size_t>(std::min(range.End - at, pieceSize));
-        ReadExactly(m_piece.get(), count, at);
-        out.Write(m_piece.get(), count);
-        at += static_cast<std::int64_t>(count);
-    }
-    return true;
+    return {m_piece.get(), kCopyPiece};
+}
+
+bool PayloadWindow::WriteRange(CFile& out, const ByteRange& range, const std::atomic<bool>* stop) {
+    return ForEachPiece(range, stop, [&](std::span<const unsigned char> bytes) {
+        out.Write(bytes.data(), bytes.size());
+    });
 }

@@ -3,6 +3,7 @@
 #include "engine/ByteRange.h"
 #include "engine/DataArea.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -60,16 +61,44 @@ class PayloadWindow {
     // (and for an empty range).
     std::span<const unsigned char> Held(const ByteRange& range) const;
 
-    // Writes the range's bytes at out's position: from the window when it
-    // holds them, else read again from the movie in pieces of
+    // Hands the range's bytes to use (a callable taking a
+    // std::span<const unsigned char>) in order: at once from the window when
+    // it holds them, else read again from the movie in pieces of
     // kPayloadWindowSize bytes (whatever this window's size), looking at stop
-    // (when given) between pieces. False when stop came first and only a
-    // part was written.
+    // (when given) between pieces. False when stop came first and only a part
+    // was handed over.
+    template <typename Use>
+    bool ForEachPiece(const ByteRange& range, const std::atomic<bool>* stop, Use use) {
+        if (range.IsEmpty()) {
+            return true;
+        }
+        if (const auto held = Held(range); !held.empty()) {
+            use(held);
+            return true;
+        }
+        const std::span<unsigned char> piece = Piece();
+        const auto pieceSize = static_cast<std::int64_t>(piece.size());
+        for (std::int64_t at = range.Start; at < range.End;) {
+            if (stop != nullptr && stop->load()) {
+                return false;
+            }
+            const auto count = static_cast<std::size_t>(std::min(range.End - at, pieceSize));
+            ReadExactly(piece.data(), count, at);
+            use(std::span<const unsigned char>(piece.data(), count));
+            at += static_cast<std::int64_t>(count);
+        }
+        return true;
+    }
+
+    // Writes the range's bytes at out's position, as ForEachPiece hands them.
     bool WriteRange(CFile& out, const ByteRange& range, const std::atomic<bool>* stop);
 
   private:
     void Load(std::int64_t position, std::size_t want);
     void ReadExactly(unsigned char* buffer, std::size_t count, std::int64_t position);
+    // The buffer for ranges the window does not hold: one, made when first
+    // needed and kept, not a new one a range. Throws CMemoryException.
+    std::span<unsigned char> Piece();
 
     CFile& m_movie;
     std::uint64_t m_offset;
