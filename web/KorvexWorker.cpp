@@ -15,6 +15,8 @@
 //             pictures found since the last message
 //   done      frames, framesText, width, height (0 when unknown), fps (0 when unknown),
 //             fpsText, soundName, soundRate (0: raw), sound and zip (pieces),
+//             mp4Name, frameTimeScale and frameDuration (the MP4's exact rate;
+//             0 when unknown),
 //             zipName, notes (korvex-cli's warnings), repairable (1 when the
 //             movie's index is lost, or disagrees with the walk or the file:
 //             the page offers the repair)
@@ -45,6 +47,7 @@
 #include "framework/FailureMessage.h"
 #include "framework/PathParts.h"
 #include "web/MovieOutputs.h"
+#include "web/Mp4ForPage.h"
 #include "web/WalkForPage.h"
 
 #include <emscripten.h>
@@ -195,6 +198,10 @@ void PostDone(int movie, const std::string& path, const PageWalk& walk) {
     Pieces("sound", outputs.Sound);
     MessageText("zipName", outputs.ZipName.c_str());
     Pieces("zip", outputs.Zip);
+    MessageText("mp4Name", Mp4Name(displayName).c_str());
+    const std::optional<FrameRate> mp4Rate = Mp4FrameRate(walk, outputs.WavRate);
+    MessageNumber("frameTimeScale", mp4Rate ? mp4Rate->TimeScale : 0);
+    MessageNumber("frameDuration", mp4Rate ? mp4Rate->FrameDuration : 0);
 
     // What korvex-cli -w says of a movie that it took apart whole.
     std::vector<std::string> notes;

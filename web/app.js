@@ -3,6 +3,7 @@
 // (frames, names, rates, refusals) is the engine's, in the worker.
 import { TakeOfDrop, TakeOfFiles, TakeOfFolder } from './choose.js';
 import { MovieCard, ProblemCard } from './card.js';
+import { Mp4Handlers } from './mp4.js';
 
 const worker = new Worker('worker.js');
 const list = document.getElementById('movies');
@@ -32,6 +33,8 @@ const handlers = {
   repaired: (message) => cards.get(message.movie).OnRepaired(message),
   unrepaired: (message) => cards.get(message.movie).OnUnrepaired(message),
 };
+
+Object.assign(handlers, Mp4Handlers((message, transfer) => worker.postMessage(message, transfer)));
 
 worker.onmessage = ({ data }) => handlers[data.type]?.(data);
 worker.onerror = (event) => {

@@ -2,6 +2,7 @@
 // found (count, frame size, rates), the thumbnails, the player, the
 // downloads and, when the engine finds the index lost or wrong, the repair;
 // or korvex-cli's words when the movie was refused or failed.
+import { Mp4Offer } from './mp4.js';
 import { Player } from './player.js';
 import { BlobOfPieces, Save } from './save.js';
 
@@ -145,6 +146,9 @@ export class MovieCard {
         this.stage.append(player.element);
         player.Play();
       }));
+    }
+    if (done.frames > 0) {
+      this.actions.after(new Mp4Offer(this.file, done, this.pictures).element);
     }
     if (done.repairable) {
       this.OfferRepair();

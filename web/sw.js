@@ -3,7 +3,7 @@
 // The movies are never fetched: they are the user's files, read in place.
 const kCache = 'korvex';
 const kFiles = ['./', 'index.html', 'style.css', 'app.js', 'choose.js', 'card.js', 'player.js',
-  'save.js', 'worker.js', 'korvex-engine.js', 'korvex-engine.wasm'];
+  'save.js', 'mp4.js', 'worker.js', 'mp4-worker.js', 'korvex-engine.js', 'korvex-engine.wasm'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)));

@@ -5,7 +5,7 @@
 // whole.
 'use strict';
 
-importScripts('korvex-engine.js');
+importScripts('korvex-engine.js', 'mp4-worker.js');
 
 const engine = KorvexEngine({ korvexPost: Post }).then(ReadAhead);
 let wasmHeapBytes = () => 0;
@@ -21,6 +21,8 @@ let readBlock = null; // {node, start, bytes}: the block read ahead
 const handlers = {
   take: OnTake,
   repair: OnRepair,
+  mp4: OnMp4, // mp4-worker.js
+  mp4Cancel: OnMp4Cancel,
 };
 
 onmessage = async (event) => {
