@@ -7,7 +7,9 @@
 - on a movie of about 300 MB: the worker's WebAssembly memory at the end
   (it never shrinks: its peak; target <= 32 MiB) and how far Chromium's
   processes rose above their rest while the page read the movie and built
-  the Download all Blob (the page holds slices, no copy)."""
+  the Download all Blob (the page holds slices, no copy);
+- Save as MP4 of the 1800-frame movie (mp4_bench.py): speed against real
+  time, size against the movie, memory."""
 
 import argparse
 import os
@@ -21,10 +23,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
 import comparison  # noqa: E402
+import mp4_bench  # noqa: E402
 from page_test import cards_settled, choose, chromium, serve, wait_for  # noqa: E402
 
 PAGE_FILES = ["index.html", "style.css", "app.js", "choose.js", "card.js", "player.js",
-              "save.js", "worker.js", "sw.js", "korvex-engine.js", "korvex-engine.wasm"]
+              "save.js", "mp4.js", "worker.js", "mp4-worker.js", "sw.js", "korvex-engine.js",
+              "korvex-engine.wasm"]
 
 
 def chromium_rss():
@@ -99,6 +103,7 @@ def main():
         print(f"1800 frames ({os.path.getsize(movie) / 1e6:.0f} MB): page {p:.3f} s, "
               f"korvex-cli -q {n:.3f} s, ratio {p / n:.2f} (medians of {args.runs}, "
               "alternating; target <= 1.5)")
+        mp4_bench.report(driver, url, movie, 1800, 15, args.runs)
         shutil.rmtree(os.path.join(scratch, "m1800"))
 
         # About 300 MB: frames of the 1800-frame movie's size.
