@@ -39,8 +39,8 @@ function Button(text, className, onClick) {
   return button;
 }
 
-function Megabytes(bytes) {
-  return `${(bytes / 1e6).toFixed(1)} MB`;
+function Size(bytes) {
+  return bytes < 1e6 ? `${Math.ceil(bytes / 1e3)} kB` : `${(bytes / 1e6).toFixed(1)} MB`;
 }
 
 // The MP4 part of a card whose movie was walked (done: the worker's done
@@ -120,7 +120,7 @@ export class Mp4Offer {
     if (blob) {
       Save(blob, this.name);
     }
-    this.Finished(`Saved ${this.name}, ${Megabytes(size)}: ${this.what}. It plays in ` +
+    this.Finished(`Saved ${this.name}, ${Size(size)}: ${this.what}. It plays in ` +
       'browsers and on phones and computers.');
   }
 
@@ -139,6 +139,6 @@ export class Mp4Offer {
   Finished(text, problem = false) {
     this.status.textContent = text;
     this.status.classList.toggle('message', problem);
-    this.element.replaceChildren(this.status, this.button);
+    this.element.replaceChildren(this.button, this.status);
   }
 }

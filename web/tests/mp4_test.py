@@ -7,7 +7,8 @@ PSNR or more against the camera's frames) and played to its end by
 Chromium's own <video> at the movie's size and duration; Cancel; and the
 card's words where the browser lacks an encoder.
 
-Environment: KORVEX_WEB (the built page), KORVEX_MAKE_MOVIE."""
+Environment: KORVEX_WEB (the built page), KORVEX_MAKE_MOVIE.
+With --screenshot PNG it only takes the README's picture of a card."""
 
 import base64
 import os
@@ -144,7 +145,7 @@ class Mp4Test(unittest.TestCase):
         card = self.card_of(driver, movie)
         card.find_element(By.CLASS_NAME, "save-mp4").click()
         text = wait_for("the MP4", lambda: finished(card))
-        self.assertRegex(text, r"^Saved P1010001\.mp4, [\d.]+ MB: H\.264 video with "
+        self.assertRegex(text, r"^Saved P1010001\.mp4, [\d.]+ [kM]B: H\.264 video with "
                                r"(Opus|AAC) sound\.")
         self.assertEqual(driver.execute_script("return window.pickedName"), "P1010001.mp4")
         mp4 = os.path.join(self.scratch, "picked.mp4")
@@ -191,7 +192,7 @@ class Mp4Test(unittest.TestCase):
         for missing, expected in (
                 ("VideoEncoder", "This browser cannot encode H.264 video, so it cannot make "
                                  "an MP4 here. Chrome, Edge and Safari can."),
-                ("AudioEncoder", r"Saved P1010001.mp4, [\d.]+ MB: H.264 video without sound: "
+                ("AudioEncoder", r"Saved P1010001.mp4, [\d.]+ [kM]B: H.264 video without sound: "
                                  r"this browser cannot encode sound.")):
             # The page's files lie at the top of its build folder.
             site = os.path.join(self.scratch, "without-" + missing)
@@ -221,5 +222,34 @@ class Mp4Test(unittest.TestCase):
         self.assertEqual(errors, [])
 
 
+def screenshot(png):
+    """The README's picture: a card once its MP4 is saved."""
+    scratch = tempfile.mkdtemp(prefix="korvex-shot-")
+    try:
+        server = serve(WEB)
+        movie = os.path.join(scratch, "P1010001.MOV")
+        subprocess.run([MAKE_MOVIE, "--frames", "8", "--fps", "15", "--size", "320x240",
+                        "--detail", "40", movie], check=True, capture_output=True)
+        driver = chromium(os.path.join(scratch, "profile"), scratch, 900, 900)
+        try:
+            driver.get(f"http://127.0.0.1:{server.server_address[1]}/index.html")
+            driver.execute_script(PICKER)
+            choose(driver, [movie])
+            wait_for("the card", lambda: cards_settled(driver, 1))
+            card = driver.find_element(By.CSS_SELECTOR, "#movies .card")
+            card.find_element(By.CLASS_NAME, "save-mp4").click()
+            wait_for("the MP4", lambda: finished(card))
+            driver.execute_script("arguments[0].scrollIntoView()", card)
+            card.screenshot(png)
+        finally:
+            driver.quit()
+            server.shutdown()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 if __name__ == "__main__":
-    unittest.main()
+    if len(sys.argv) == 3 and sys.argv[1] == "--screenshot":
+        screenshot(sys.argv[2])
+    else:
+        unittest.main()
