@@ -110,15 +110,17 @@ async function ChooseSound(rate) {
 }
 
 // How many samples an AAC encoder puts in front of the sound: a burst of
-// noise encoded and decoded again, and found in the output by correlation.
-// Null when the browser cannot decode what it encoded.
+// sound encoded and decoded again, and found in the output by correlation.
+// Null when the browser cannot decode what it encoded at the same rate, or
+// the burst is not found.
 async function MeasurePriming(config) {
+  // A sweep from 200 Hz up to 30 % of the rate: tonal, so that a perceptual
+  // codec keeps its waveform, and alike with itself at no other shift.
   const length = Math.round(config.sampleRate / 4);
   const burst = new Float32Array(length);
-  let seed = 12345;
+  const [low, high] = [200 / config.sampleRate, 0.3];
   for (let i = 0; i < length; ++i) {
-    seed = (seed * 1103515245 + 12345) >>> 0;
-    burst[i] = (seed / 2 ** 32 - 0.5) * 0.8;
+    burst[i] = 0.5 * Math.sin(2 * Math.PI * (low * i + ((high - low) * i * i) / (2 * length)));
   }
   const chunks = [];
   let description = null;
@@ -131,6 +133,7 @@ async function MeasurePriming(config) {
   });
   const decoded = [];
   let decoder = null;
+  let sameRate = true;
   try {
     encoder.configure(config);
     encoder.encode(new AudioData({
@@ -140,6 +143,7 @@ async function MeasurePriming(config) {
     await encoder.flush();
     decoder = new AudioDecoder({
       output: (data) => {
+        sameRate &&= data.sampleRate === config.sampleRate;
         const samples = new Float32Array(data.numberOfFrames);
         data.copyTo(samples, { planeIndex: 0, format: 'f32-planar' });
         decoded.push(samples);
@@ -161,10 +165,17 @@ async function MeasurePriming(config) {
     encoder.close();
     decoder?.close();
   }
+  if (!sameRate) {
+    return null;
+  }
   const output = new Float32Array(decoded.reduce((sum, piece) => sum + piece.length, 0));
   decoded.reduce((at, piece) => (output.set(piece, at), at + piece.length), 0);
+  // The burst must come back clearly, at a third of its own energy at least.
   let best = null;
   let bestScore = 0;
+  for (let i = 0; i < length; i += 4) {
+    bestScore += (burst[i] * burst[i]) / 3;
+  }
   for (let lag = 0; lag + length <= output.length && lag <= 4096; ++lag) {
     let score = 0;
     for (let i = 0; i < length; i += 4) {
