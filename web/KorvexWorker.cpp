@@ -198,7 +198,7 @@ void PostDone(int movie, const std::string& path, const PageWalk& walk) {
     Pieces("sound", outputs.Sound);
     MessageText("zipName", outputs.ZipName.c_str());
     Pieces("zip", outputs.Zip);
-    MessageText("mp4Name", Mp4Name(displayName).c_str());
+    MessageText("mp4Name", Mp4Name(outputs.ZipName).c_str());
     const std::optional<FrameRate> mp4Rate = Mp4FrameRate(walk, outputs.WavRate);
     MessageNumber("frameTimeScale", mp4Rate ? mp4Rate->TimeScale : 0);
     MessageNumber("frameDuration", mp4Rate ? mp4Rate->FrameDuration : 0);

@@ -16,7 +16,6 @@
 #include "engine/BigEndianValue.h"
 #include "engine/Mp4Writer.h"
 #include "engine/OpusStream.h"
-#include "engine/OutputNamer.h"
 #include "framework/PathParts.h"
 
 #include <emscripten.h>
@@ -27,8 +26,8 @@
 #include <span>
 #include <vector>
 
-std::string Mp4Name(const std::string& displayName) {
-    return SuffixedName(BaseName(displayName), 0, ".mp4");
+std::string Mp4Name(const std::string& zipName) {
+    return BaseName(zipName) + ".mp4";
 }
 
 std::optional<FrameRate> Mp4FrameRate(const PageWalk& walk, std::uint32_t wavRate) {

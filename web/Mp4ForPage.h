@@ -11,9 +11,10 @@
 // encoding is the browser's; the file is the engine's Mp4Writer, driven by
 // the worker through the Korvex Mp4 functions exported beside these.
 
-// The name the MP4 of the movie displayName is saved under: the movie's
-// base name with ".mp4", as the page names the movie's ZIP.
-std::string Mp4Name(const std::string& displayName);
+// The name a movie's MP4 is saved under: its ZIP's (zipName, ending in
+// ".zip") with ".mp4", so that movies of one name get MP4s of distinct names
+// wherever they get distinct ZIPs.
+std::string Mp4Name(const std::string& zipName);
 
 // The frame rate the MP4 keeps, exactly: the movie's description's; else the
 // one that makes the frames last as long as the sound at wavRate (the
