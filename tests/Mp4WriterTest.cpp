@@ -309,12 +309,20 @@ TEST_P(Mp4WriterPeers, WritesAFileThatFfmpegAndGstreamerPlayWhole) {
         EXPECT_NEAR(ToneShift(samples, static_cast<int>(encoded.sound.SampleRate)), 0, 5e-5);
     }
 
-    // GStreamer: the same duration, every frame decoded, the sound decoded,
-    // without an error or a warning.
+    // GStreamer: the same duration and codecs, every frame decoded, the
+    // sound decoded, without an error or a warning.
     const ProgramResult discovered = RunProgram(kGstDiscoverer, {path});
     EXPECT_EQ(discovered.ExitCode, 0) << discovered.Out << discovered.Err;
     EXPECT_NE(discovered.Out.find("Duration: 0:00:03.000000000"), std::string::npos)
         << discovered.Out;
+    EXPECT_EQ(discovered.Out.find("video #1: H.264") != std::string::npos, c.video)
+        << discovered.Out;
+    if (sound) {
+        const std::string codec = c.sound == Sound::Aac ? ": MPEG-4 AAC\n" : ": Opus\n";
+        EXPECT_NE(discovered.Out.find("audio #" + std::to_string(c.video ? 2 : 1) + codec),
+                  std::string::npos)
+            << discovered.Out;
+    }
     std::vector<std::string> pipeline{"-q", "filesrc", "location=" + path,
                                       "!",  "qtdemux", "name=demux"};
     if (c.video) {
