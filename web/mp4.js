@@ -58,8 +58,10 @@ export class Mp4Offer {
     this.button = Button(`Save as MP4 (${this.name})`, 'save-mp4', () => this.Start());
     this.cancel = Button('Cancel', 'cancel-mp4', () => post({ type: 'mp4Cancel', job: this.job }));
     if (!done.frameTimeScale || !done.width) {
-      this.status.textContent = 'An MP4 cannot be made of this movie: its frame rate or its ' +
-        'frame size is not known.';
+      this.status.textContent = done.repairable ?
+        'An MP4 needs the movie\'s frame rate, which went with its index: repair the movie, ' +
+          'then choose the repaired one to make its MP4.' :
+        'An MP4 cannot be made of this movie: its frame rate or frame size is not known.';
       this.element.append(this.status);
       return;
     }

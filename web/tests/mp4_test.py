@@ -217,6 +217,21 @@ class Mp4Test(unittest.TestCase):
             finally:
                 server.shutdown()
 
+    def test_a_movie_whose_rates_went_with_its_index_is_repaired_first(self):
+        movie = self.make_movie("cut/whole.MOV", "--frames", "6")
+        with open(movie, "rb") as f:
+            data = f.read()
+        cut = os.path.join(self.scratch, "cut", "P1010003.MOV")
+        with open(cut, "wb") as f:  # cut inside its last frame, the index gone
+            f.write(data[:data.rindex(b"\xff\xd8\xff", 0, data.rindex(b"moov")) + 100])
+        driver = self.driver
+        driver.get(self.url)
+        card = self.card_of(driver, cut)
+        self.assertEqual(card.find_elements(By.CLASS_NAME, "save-mp4"), [])
+        self.assertEqual(status(card), "An MP4 needs the movie's frame rate, which went with its "
+                                       "index: repair the movie, then choose the repaired one to "
+                                       "make its MP4.")
+
     def assert_quiet_console(self):
         errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [])

@@ -163,6 +163,11 @@ test('a batch of movies, a refused file and a card\'s folder tree: korvex-cli -r
       [[0, 0], [2, 0], [3, 0], [4, 0], [5, 1]]);
     const a = messages.find((m) => m.type === 'done' && m.movie === 2);
     assert.deepEqual([a.width, a.height, a.fps, a.zipName], [32, 32, 30, 'A.zip']);
+    // The MP4's name and exact rate; none for the cut movie, whose rates
+    // went with its index.
+    const cut = messages.find((m) => m.type === 'done' && m.movie === 5);
+    assert.deepEqual([clip.mp4Name, clip.frameTimeScale, clip.frameDuration, cut.frameTimeScale],
+      ['clip.mp4', 15, 1, 0]);
   });
 
 test('more than 65535 frames: a ZIP64 archive that Python reads whole', async () => {
