@@ -7,14 +7,16 @@
 #include "cli/Console.h"
 #include "cli/ExtractCommand.h"
 #include "cli/Interrupt.h"
-#include "cli/MovieArguments.h"
-#include "cli/MovieRun.h"
+#include "cli/MovieTask.h"
 #include "cli/ProgressLine.h"
 #include "cli/RepairCommand.h"
+#include "cli/Report.h"
+#include "cli/SummaryOutput.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
 #include "framework/FileSystem.h"
 #include "framework/FolderMovies.h"
+#include "jobs/MovieArguments.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,6 +47,68 @@ int UsageError(const std::string& problem) {
     return kUsageError;
 }
 
+// Expands every argument (ExpandMovieArgument), so that the progress line can
+// say which movie of how many it is on; an argument that stands for no movie,
+// and a subfolder that could not be read, are reported here and the others
+// are still done. Sets *status to kSomeFailed for each such report.
+std::vector<FolderMovie> ExpandArguments(const CommandLine& line, int* status) {
+    std::vector<FolderMovie> movies;
+    for (const std::string& argument : line.Movies) {
+        try {
+            MovieArgument expanded = ExpandMovieArgument(argument, line.Recursive);
+            for (const UnreadFolder& unread : expanded.Unread) {
+                Report(unread.Path, "skipped: " + unread.Reason);
+                *status = kSomeFailed;
+            }
+            if (!expanded.Problem.empty()) {
+                Report(argument, expanded.Problem);
+                *status = kSomeFailed;
+            }
+            movies.insert(movies.end(), expanded.Movies.begin(), expanded.Movies.end());
+        } catch (const CException&) {
+            ReportFailure(argument);
+            *status = kSomeFailed;
+        }
+    }
+    return movies;
+}
+
+// Does the command on each movie in turn; the first interrupt ends the batch.
+int RunBatch(const CommandLine& line, const std::vector<FolderMovie>& movies,
+             const std::atomic<bool>& interrupted, int status) {
+    const bool visible = !line.Quiet && IsTerminal(stderr);
+    ProgressLine progress(stderr, visible, TerminalColumns(stderr));
+    // The batch's progress goes by bytes: a movie's size stands for its share
+    // of the time.
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t total = 0;
+    for (const FolderMovie& movie : movies) {
+        sizes.push_back(visible ? FileSizeOf(movie.Path).value_or(0) : 0);
+        total += sizes.back();
+    }
+    progress.BeginBatch(total);
+    SummaryOutput output;
+    const auto one = line.Repair ? RepairOne : ExtractOne;
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        if (interrupted.load()) {
+            // Between two movies: no line to mark, so the next one is named.
+            WriteText(stderr, "korvex-cli: interrupted before " + movies[i].Path + "\n");
+            return kInterrupted;
+        }
+        switch (one({movies[i].Path, movies[i].Subfolders, i + 1, movies.size(), sizes[i], line,
+                     interrupted, progress, output})) {
+        case MovieResult::Done:
+            break;
+        case MovieResult::Failed:
+            status = kSomeFailed;
+            break;
+        case MovieResult::Interrupted:
+            return kInterrupted;
+        }
+    }
+    return output.Failed() ? kSomeFailed : status;
+}
+
 int Run(int argc, char** argv) {
     const CommandLine line =
         ParseCommandLine(CommandLineArguments(argc, argv), SystemCommandLineStyle());
@@ -62,64 +126,12 @@ int Run(int argc, char** argv) {
         return UsageError("no such folder: " + line.OutputFolder);
     }
 
-    // From here on an interrupt only raises the flag; the job and the loop
-    // below look at it.
+    // From here on an interrupt only raises the flag; the job and the batch
+    // look at it.
     const std::atomic<bool>& interrupted = CatchInterrupts();
-
-    // Every argument is expanded first, so that the progress line can say
-    // which movie of how many it is on; an argument that stands for no movie
-    // is reported here and the others are still done.
     int status = kAllDone;
-    std::vector<FolderMovie> movies;
-    for (const std::string& argument : line.Movies) {
-        try {
-            MovieArgument expanded = ExpandMovieArgument(argument, line.Recursive);
-            for (const UnreadFolder& unread : expanded.Unread) {
-                Report(unread.Path, "skipped: " + unread.Reason);
-                status = kSomeFailed;
-            }
-            if (!expanded.Problem.empty()) {
-                Report(argument, expanded.Problem);
-                status = kSomeFailed;
-            }
-            movies.insert(movies.end(), expanded.Movies.begin(), expanded.Movies.end());
-        } catch (const CException&) {
-            ReportFailure(argument);
-            status = kSomeFailed;
-        }
-    }
-
-    const bool visible = !line.Quiet && IsTerminal(stderr);
-    ProgressLine progress(stderr, visible, TerminalColumns(stderr));
-    // The batch's progress goes by bytes: a movie's size stands for its share
-    // of the time.
-    std::vector<std::uint64_t> sizes;
-    std::uint64_t total = 0;
-    for (const FolderMovie& movie : movies) {
-        sizes.push_back(visible ? FileSizeOf(movie.Path).value_or(0) : 0);
-        total += sizes.back();
-    }
-    progress.BeginBatch(total);
-    SummaryOutput output;
-    for (std::size_t i = 0; i < movies.size(); ++i) {
-        if (interrupted.load()) {
-            // Between two movies: no line to mark, so the next one is named.
-            WriteText(stderr, "korvex-cli: interrupted before " + movies[i].Path + "\n");
-            return kInterrupted;
-        }
-        const auto one = line.Repair ? RepairOne : ExtractOne;
-        switch (one({movies[i].Path, movies[i].Subfolders, i + 1, movies.size(), sizes[i], line,
-                     interrupted, progress, output})) {
-        case MovieResult::Done:
-            break;
-        case MovieResult::Failed:
-            status = kSomeFailed;
-            break;
-        case MovieResult::Interrupted:
-            return kInterrupted;
-        }
-    }
-    return output.Failed() ? kSomeFailed : status;
+    const std::vector<FolderMovie> movies = ExpandArguments(line, &status);
+    return RunBatch(line, movies, interrupted, status);
 }
 
 } // namespace

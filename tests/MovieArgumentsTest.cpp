@@ -1,7 +1,7 @@
 // What a MOVIE argument of korvex-cli stands for, on the real file system in
 // temporary folders: natively, and on Windows (under Wine) with its wildcards.
 
-#include "cli/MovieArguments.h"
+#include "jobs/MovieArguments.h"
 
 #include "framework/FileException.h"
 #include "support/TempFolder.h"

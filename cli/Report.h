@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// "where: message" on standard error.
+void Report(const std::string& where, const std::string& message);
+
+// The failure in flight (call it in a catch block), in FailureLine's words.
+void ReportFailure(const std::string& where);
