@@ -97,9 +97,9 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "Exit status: 0 when every movie was done, warnings or not; 1 when any was\n"
     "refused or failed, an output could not be created, a folder held no .mov\n"
-    "file, a pattern matched nothing, -w found no rate, a movie could not be\n"
-    "repaired or standard output could not be written; 2 for a usage error;\n"
-    "130 when interrupted.\n";
+    "file, a subfolder could not be read, a pattern matched nothing, -w found\n"
+    "no rate, a movie could not be repaired or standard output could not be\n"
+    "written; 2 for a usage error; 130 when interrupted.\n";
 
 namespace {
 
