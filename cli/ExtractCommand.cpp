@@ -8,6 +8,7 @@
 #include "framework/PathParts.h"
 #include "jobs/JobNotes.h"
 #include "jobs/OutputFolderFor.h"
+#include "jobs/RefusalReason.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ MovieResult ExtractOne(const MovieTask& task) {
             ExtractFromMovie(moviePath, line.Options, progress, settings, &summary);
         if (outcome == JobOutcome::NotCameraMovie) {
             progress.Clear();
-            Report(moviePath, kNotCameraMovieMessage);
+            Report(moviePath, RefusalText(moviePath, kRepairAdvice));
             return MovieResult::Failed;
         }
         const bool stopped = outcome == JobOutcome::Stopped;
@@ -55,7 +56,8 @@ MovieResult ExtractOne(const MovieTask& task) {
             progress.Complete();
         }
         progress.Clear();
-        task.Output.Write(SummaryLine(displayName, line.Options, summary, stopped));
+        task.Output.Write(SummaryLine(task.NameRepeats ? moviePath : displayName, line.Options,
+                                      summary, stopped));
         if (!wav.Problem.empty() && !summary.SoundFile.empty()) {
             // (No sound file at all is a shortfall of its own.)
             Report(moviePath, RawSoundNote(wav.Problem) + "; give --rate HZ to write a WAV file.");

@@ -20,6 +20,9 @@ struct MovieTask {
     std::size_t Number;
     std::size_t Count;
     std::uint64_t Bytes; // its size, for the batch's progress; 0 when unknown
+    // Another movie of the batch has its name: the result line names it by
+    // its path as given.
+    bool NameRepeats;
     const CommandLine& Line;
     const std::atomic<bool>& Interrupted;
     ProgressLine& Progress;

@@ -6,6 +6,7 @@
 #include "framework/PathParts.h"
 #include "jobs/OutputFolderFor.h"
 #include "jobs/PlanRepair.h"
+#include "jobs/RefusalReason.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ MovieResult RepairOne(const MovieTask& task) {
         progress.Clear();
         switch (plan.Step) {
         case RepairStep::NotCameraMovie:
-            Report(moviePath, kNotCameraMovieMessage);
+            Report(moviePath, RefusalText(moviePath, kRepairAdvice));
             return MovieResult::Failed;
         case RepairStep::Stopped:
             Report(moviePath, kRepairInterrupted);
@@ -64,9 +65,9 @@ MovieResult RepairOne(const MovieTask& task) {
             break;
         }
         plan.Movie->File.Close();
-        task.Output.Write(RepairSummaryLine(displayName, repaired.Path,
-                                            static_cast<long long>(plan.Walk.Frames.size()),
-                                            *plan.Chosen.Rates));
+        task.Output.Write(
+            RepairSummaryLine(task.NameRepeats ? moviePath : displayName, repaired.Path,
+                              static_cast<long long>(plan.Walk.Frames.size()), *plan.Chosen.Rates));
         return MovieResult::Done;
     });
 }

@@ -16,8 +16,12 @@
 #include "framework/FailureMessage.h"
 #include "framework/FileSystem.h"
 #include "framework/FolderMovies.h"
+#include "framework/FullPath.h"
 #include "jobs/MovieArguments.h"
+#include "jobs/OutputFolderFor.h"
+#include "jobs/SameNames.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -89,14 +93,15 @@ int RunBatch(const CommandLine& line, const std::vector<FolderMovie>& movies,
     progress.BeginBatch(total);
     SummaryOutput output;
     const auto one = line.Repair ? RepairOne : ExtractOne;
+    const std::vector<bool> repeated = NamesRepeated(movies);
     for (std::size_t i = 0; i < movies.size(); ++i) {
         if (interrupted.load()) {
             // Between two movies: no line to mark, so the next one is named.
             WriteText(stderr, "korvex-cli: interrupted before " + movies[i].Path + "\n");
             return kInterrupted;
         }
-        switch (one({movies[i].Path, movies[i].Subfolders, i + 1, movies.size(), sizes[i], line,
-                     interrupted, progress, output})) {
+        switch (one({movies[i].Path, movies[i].Subfolders, i + 1, movies.size(), sizes[i],
+                     repeated[i], line, interrupted, progress, output})) {
         case MovieResult::Done:
             break;
         case MovieResult::Failed:
@@ -122,15 +127,39 @@ int Run(int argc, char** argv) {
     case CommandLine::Action::Extract:
         break;
     }
-    if (!line.OutputFolder.empty() && KindOfPath(line.OutputFolder) != PathKind::Folder) {
-        return UsageError("no such folder: " + line.OutputFolder);
+    if (!line.OutputFolder.empty()) {
+        switch (KindOfPath(line.OutputFolder)) {
+        case PathKind::Folder:
+            break;
+        case PathKind::Missing:
+            // Made as -r makes the folders below it; a failure is the run's.
+            MakeFolderAndParents(line.OutputFolder);
+            break;
+        case PathKind::File:
+        case PathKind::Other:
+            return UsageError("not a folder: " + line.OutputFolder);
+        }
     }
 
     // From here on an interrupt only raises the flag; the job and the batch
     // look at it.
     const std::atomic<bool>& interrupted = CatchInterrupts();
     int status = kAllDone;
-    const std::vector<FolderMovie> movies = ExpandArguments(line, &status);
+    std::vector<FolderMovie> movies = ExpandArguments(line, &status);
+    if (!line.OutputFolder.empty()) {
+        KeepSameNamesApart(movies);
+    }
+    const std::vector<std::string> closed = FoldersClosedToOutputs(movies, line.OutputFolder);
+    for (const std::string& folder : closed) {
+        Report(FullPath(folder.empty() ? "." : folder),
+               "no file can be made in this folder (a read-only card or folder); "
+               "nothing was read there; -o DIR writes the outputs elsewhere");
+        status = kSomeFailed;
+    }
+    std::erase_if(movies, [&](const FolderMovie& movie) {
+        return std::find(closed.begin(), closed.end(), OutputFolderOf(movie, line.OutputFolder)) !=
+               closed.end();
+    });
     return RunBatch(line, movies, interrupted, status);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/FailureMessage.h"
 #include "framework/PathParts.h"
 #include "jobs/PlanRepair.h"
+#include "jobs/RefusalReason.h"
 #include "web/WorkerMessages.h"
 
 #include <new>
@@ -81,7 +82,8 @@ void RepairForPage(int movie, const std::string& path, const RateRequest& reques
         }
         switch (plan.Step) {
         case RepairStep::NotCameraMovie:
-            PostUnrepaired(movie, {}, path + ": " + kNotCameraMovieMessage, false);
+            PostUnrepaired(movie, {}, path + ": " + RefusalText(path, "it cannot be mended here"),
+                           false);
             return;
         case RepairStep::Stopped: // no stop is given here
         case RepairStep::Refused:

@@ -8,6 +8,7 @@
 #include "framework/PathParts.h"
 #include "jobs/JobNotes.h"
 #include "jobs/MovieArguments.h"
+#include "jobs/RefusalReason.h"
 #include "web/MovieOutputs.h"
 #include "web/WalkRanges.h"
 #include "web/WorkerMessages.h"
@@ -19,6 +20,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// What the page offers for a movie whose header is damaged.
+const char kPageRepairAdvice[] = "Repair may mend it";
 
 // Tells the page of the walk's progress, with the pictures found since it
 // last told: at every new percent and at the end, so that a long movie costs
@@ -123,7 +127,10 @@ void TakeMovie(int movie, const std::string& path) {
         const auto walk =
             WalkRanges(path, reporter, [&](const RangeWalk& so) { reporter.Walked(so); });
         if (!walk) {
-            PostText("refused", movie, path + ": " + kNotCameraMovieMessage);
+            MessageBegin("refused", movie);
+            MessageText("text", (path + ": " + RefusalText(path, kPageRepairAdvice)).c_str());
+            MessageNumber("repairable", KindOfRefusal(path) == RefusalKind::DamagedHeader ? 1 : 0);
+            MessagePost();
             return;
         }
         reporter.Walked(*walk);
