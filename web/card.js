@@ -184,11 +184,8 @@ export class MovieCard {
     this.stage.append(player.element);
     player.Play();
     // The player's own button takes the focus before this one goes.
-    const play = this.buttons.querySelector('.play');
-    if (play.contains(document.activeElement)) {
-      player.button.focus();
-    }
-    play.remove();
+    player.button.focus();
+    this.buttons.querySelector('.play').remove();
   }
 
   // The repair: a button, then the engine's words, the fields for the rates

@@ -49,6 +49,7 @@ page.on('pageerror', (error) => errors.push(String(error)));
 const operations = {
   open: async ({ url }) => {
     await page.goto(url, { waitUntil: 'load' });
+    await page.bringToFront();
   },
   run: ({ script, args }) =>
     page.evaluate((body, values) => new Function(body).apply(null, values), script, args ?? []),

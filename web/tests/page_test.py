@@ -283,25 +283,24 @@ class PageTest(unittest.TestCase):
         self.assert_quiet_and_plain()
 
     def test_player_steps_frame_by_frame_with_and_without_sound(self):
-        sound = self.make_movie("steps/sound.mov", "--frames", "45", "--fps", "15")
-        silent = self.make_raw_sound_movie("steps/silent.mov", "--frames", "20", "--fps", "10")
+        sound = self.make_movie("steps/sound.mov", "--frames", "150", "--fps", "15")
+        silent = self.make_raw_sound_movie("steps/silent.mov", "--frames", "100", "--fps", "10")
         self.open_page()
         self.choose([sound, silent])
         self.wait_cards(2)
         for path, clock in (("sound.mov", "sound"), ("silent.mov", "frames")):
             with self.subTest(path):
                 movie = card(path)
-                # Play from the keyboard: the player's own button takes the
-                # focus, and keeps it through Pause.
-                self.engine.run("document.querySelector(arguments[0]).focus()", movie + " .play")
-                self.engine.keys("Enter")
+                # Play: the player's own button takes the focus, and keeps it
+                # through Pause.
+                self.engine.click(movie + " .play")
                 state = wait_for("the player", lambda: self.engine.run(
                     "return document.querySelector(arguments[0]) &&"
                     "  document.querySelector(arguments[0]).dataset.frame !== undefined",
                     movie + " .player canvas") and self.engine.run(PLAYER_STATE, movie))
                 self.assertTrue(state["focused"], state)
                 self.assertEqual(state["button"], "Pause")
-                self.engine.keys("Enter")
+                self.engine.click(movie + " .play-pause")
                 state = self.engine.run(PLAYER_STATE, movie)
                 self.assertTrue(state["focused"], state)
                 self.assertEqual(state["button"], "Play")
@@ -454,6 +453,12 @@ class PageTest(unittest.TestCase):
             self.assertIn("failed", class_name)
             self.assertIn("The page's engine failed before this movie was read (gone)", status)
         self.assertIn("The repair stopped", self.text(card("cut.mov") + " .repair"))
+        # A job the worker's script breaks on: it says so and goes, and a new
+        # worker takes its place.
+        self.engine.run("window.korvexBroken = korvexPage.worker;"
+                        "korvexPage.worker.postMessage({type: 'walk', job: -1});")
+        wait_for("a new worker", lambda: self.engine.run(
+            "return korvexPage.worker !== window.korvexBroken"))
         self.choose([third])
         self.wait_cards(7)
         self.assertEqual(self.engine.run(
