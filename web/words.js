@@ -7,7 +7,8 @@ export function PageWords(text) {
   return text
     .replace(/--fps gives/g, 'the frame rate typed gives')
     .replace(/--rate gives/g, 'the sound rate typed gives')
-    .replace(/ beside it\b/g, ', chosen with it');
+    .replace(/ beside it\b/g, ', chosen with it')
+    .replace(/; nothing was written\./, '; no repaired copy can be made.');
 }
 
 // Why a repair found no rates, and what the user can do on the page: choose

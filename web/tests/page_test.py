@@ -87,13 +87,14 @@ def card(path):
     return f'#movies .card[data-path="{path}"]'
 
 
-# Runs an action in the page once the worker tells of a walk's first
-# progress: the moment a movie is being read, whatever the engine's speed.
-ON_FIRST_PROGRESS = """
+# Runs an action in the page once the worker first tells a message of a
+# type ("progress": a movie is being read; "repairing"), whatever the
+# engine's speed; what the action returns is kept in korvexTold.
+ON_FIRST = """
 const worker = korvexPage.worker;
-const action = new Function(arguments[0]);
+const [type, action] = [arguments[0], new Function(arguments[1])];
 worker.addEventListener('message', function once({ data }) {
-  if (data.type === 'progress') {
+  if (data.type === type) {
     worker.removeEventListener('message', once);
     window.korvexTold = action();
   }
@@ -413,46 +414,56 @@ class PageTest(unittest.TestCase):
         third = self.make_movie("jobs/third.mov", "--frames", "8")
         cut = self.make_cut_movie("jobs/cut.mov", "--frames", "4")
         self.open_page()
-        arm = functools.partial(self.engine.run, ON_FIRST_PROGRESS)
+        arm = functools.partial(self.engine.run, ON_FIRST)
+        cards = ("return [...document.querySelectorAll('#movies .card')].slice(arguments[0])"
+                 "  .map((card) => [card.className, card.dataset.frames ?? null,"
+                 "                  card.querySelector('.status').textContent]);")
 
-        # Cancel while the first movie is read: the second is read still.
-        arm("document.querySelector('[data-path=\"first.mov\"] .cancel').click()")
-        self.choose([first, second])
-        self.wait_cards(2)
-        self.assertIn("cancelled", self.engine.run(
-            "return document.querySelector(arguments[0]).className", card("first.mov")))
-        self.assertIn("Cancelled", self.text(card("first.mov") + " .status"))
-        self.assertEqual(self.engine.run(
-            "return document.querySelector(arguments[0]).dataset.frames", card("second.mov")),
-            "7")
+        # Cancel while the first movie is read, and the second waiting: the
+        # third is read still.
+        arm("progress", "for (const path of ['second.mov', 'first.mov']) {"
+            "  document.querySelector(`[data-path='${path}'] .cancel`).click(); }")
+        self.choose([first, second, third])
+        self.wait_cards(3)
+        (one, two, three) = self.engine.run(cards, 0)
+        for cancelled in (one, two):
+            self.assertIn("cancelled", cancelled[0])
+            self.assertEqual(cancelled[2], "Cancelled: the movie was not read to its end.")
+        self.assertEqual(three[1], "8")
 
         # A repair asked for while a movie is read waits, and says for what.
         self.choose([cut])
-        self.wait_cards(3)
-        arm("document.querySelector('[data-path=\"cut.mov\"] .repair-start').click();"
+        self.wait_cards(4)
+        repair = card("cut.mov") + " .repair"
+        arm("progress", "document.querySelector('[data-path=\"cut.mov\"] .repair-start').click();"
             "return document.querySelector('[data-path=\"cut.mov\"] .repair-status')"
             "  .textContent;")
-        self.choose([third])
-        self.wait_cards(4)
+        self.choose([second])
+        self.wait_cards(5)
         self.assertEqual(self.engine.run("return window.korvexTold"),
-                         "Waiting for third.mov to finish…")
+                         "Waiting for second.mov to finish…")
         wait_for("the repair to end", lambda: self.engine.run(
-            "return !!document.querySelector(arguments[0])",
-            card("cut.mov") + " .repair .rates"))
+            "return !!document.querySelector(arguments[0])", repair + " .rates"))
+
+        # Cancel while the repair runs: it is offered again.
+        arm("repairing", "document.querySelector('[data-path=\"cut.mov\"] .repair .cancel')"
+            "  .click();")
+        self.engine.click(repair + " .rates button")
+        wait_for("the repair offered again", lambda: self.engine.run(
+            "return !!document.querySelector(arguments[0])", repair + " .repair-start"))
+        self.assertIn("The repair was cancelled.", self.text(repair))
 
         # The worker dies while a movie is read and a repair waits: both say
         # so, and a new worker reads the next choice.
-        arm("document.querySelector('[data-path=\"cut.mov\"] .rates button').click();"
+        arm("progress", "document.querySelector('[data-path=\"cut.mov\"] .repair-start').click();"
             "korvexPage.worker.dispatchEvent(new ErrorEvent('error', {message: 'gone'}));")
         self.choose([first, second])
-        self.wait_cards(6)
-        lost = self.engine.run(
-            "return [...document.querySelectorAll('#movies .card')].slice(4)"
-            "  .map((card) => [card.className, card.querySelector('.status').textContent]);")
-        for class_name, status in lost:
+        self.wait_cards(7)
+        for class_name, frames, status in self.engine.run(cards, 5):
             self.assertIn("failed", class_name)
             self.assertIn("The page's engine failed before this movie was read (gone)", status)
-        self.assertIn("The repair stopped", self.text(card("cut.mov") + " .repair"))
+        self.assertIn("The repair stopped: the page's engine failed (gone)", self.text(repair))
+
         # A job the worker's script breaks on: it says so and goes, and a new
         # worker takes its place.
         self.engine.run("window.korvexBroken = korvexPage.worker;"
@@ -460,9 +471,8 @@ class PageTest(unittest.TestCase):
         wait_for("a new worker", lambda: self.engine.run(
             "return korvexPage.worker !== window.korvexBroken"))
         self.choose([third])
-        self.wait_cards(7)
-        self.assertEqual(self.engine.run(
-            "return document.querySelector('#movies .card:nth-child(7)').dataset.frames"), "8")
+        self.wait_cards(8)
+        self.assertEqual(self.engine.run(cards, 7)[0][1], "8")
         self.assert_quiet_and_plain()
 
     def test_two_items_of_one_name_each_in_its_folder(self):
