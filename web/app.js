@@ -71,6 +71,7 @@ function Movie({ path, file }, groupFiles) {
       failed: (message) => card.OnProblem(message.text),
     },
     onStart: () => card.OnStart(),
+    onEnd: () => card.OnWalkEnded(),
     onCancel: () => card.OnCancelled(),
     onLost: (why) => card.OnWorkerLost(why),
   });

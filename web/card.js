@@ -286,6 +286,13 @@ export class MovieCard {
     this.status.classList.add('message');
   }
 
+  // The walk's job is over: a card the engine left unsettled says so.
+  OnWalkEnded() {
+    if (this.element.classList.contains('walking')) {
+      this.OnProblem(`${this.path}: the engine said nothing of this movie.`, 'failed');
+    }
+  }
+
   OnCancelled() {
     this.OnProblem('Cancelled: the movie was not read to its end.', 'cancelled');
     this.status.classList.remove('message');
