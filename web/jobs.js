@@ -7,8 +7,8 @@
 let nextJob = 0;
 
 export class Jobs {
-  // onWorker(worker), when given, hears of every worker started (the tests
-  // and make bench-web read it).
+  // onWorker(worker), when given, hears of every worker started, and of
+  // null when one dies (the tests and make bench-web read it).
   constructor(onWorker = () => {}) {
     this.onWorker = onWorker;
     this.running = null;
@@ -87,13 +87,15 @@ export class Jobs {
   }
 
   // The worker died: every job it held or queued fails, and a new worker
-  // waits for the next.
+  // starts with the next job (not at once: a worker that cannot even load
+  // would die again and again).
   Lost(why) {
     this.worker.terminate();
+    this.worker = null;
+    this.onWorker(null);
     const lost = [this.running, ...this.waiting].filter((job) => job);
     this.running = null;
     this.waiting = [];
-    this.Start();
     for (const job of lost) {
       job.onLost?.(why || '');
     }
@@ -101,6 +103,9 @@ export class Jobs {
 
   Next() {
     if (!this.running && this.waiting.length > 0) {
+      if (!this.worker) {
+        this.Start();
+      }
       this.running = this.waiting.shift();
       const { message, id } = this.running;
       this.worker.postMessage({ ...message, job: id });

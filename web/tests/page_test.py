@@ -454,7 +454,7 @@ class PageTest(unittest.TestCase):
         self.assertIn("The repair was cancelled.", self.text(repair))
 
         # The worker dies while a movie is read and a repair waits: both say
-        # so, and a new worker reads the next choice.
+        # so.
         arm("progress", "document.querySelector('[data-path=\"cut.mov\"] .repair-start').click();"
             "korvexPage.worker.dispatchEvent(new ErrorEvent('error', {message: 'gone'}));")
         self.choose([first, second])
@@ -464,15 +464,18 @@ class PageTest(unittest.TestCase):
             self.assertIn("The page's engine failed before this movie was read (gone)", status)
         self.assertIn("The repair stopped: the page's engine failed (gone)", self.text(repair))
 
-        # A job the worker's script breaks on: it says so and goes, and a new
-        # worker takes its place.
-        self.engine.run("window.korvexBroken = korvexPage.worker;"
-                        "korvexPage.worker.postMessage({type: 'walk', job: -1});")
-        wait_for("a new worker", lambda: self.engine.run(
-            "return korvexPage.worker !== window.korvexBroken"))
+        # A new worker reads the next choice.
         self.choose([third])
         self.wait_cards(8)
         self.assertEqual(self.engine.run(cards, 7)[0][1], "8")
+
+        # A job the worker's script breaks on: it says so and goes, and a new
+        # worker reads the next choice.
+        self.engine.run("korvexPage.worker.postMessage({type: 'walk', job: -1});")
+        wait_for("the worker to go", lambda: self.engine.run("return korvexPage.worker === null"))
+        self.choose([second])
+        self.wait_cards(9)
+        self.assertEqual(self.engine.run(cards, 8)[0][1], "7")
         self.assert_quiet_and_plain()
 
     def test_two_items_of_one_name_each_in_its_folder(self):
