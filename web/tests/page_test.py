@@ -37,7 +37,7 @@ CLI = os.path.abspath(os.environ.get("KORVEX_CLI", "build/native/cli/korvex-cli"
 MAKE_MOVIE = os.path.abspath(os.environ.get("KORVEX_MAKE_MOVIE",
                                             "build/native/moviemaker/korvex-make-movie"))
 ENGINE = "chromium"
-REFUSED_WORDS = "notes.mov: It is not file of OLYMPUS FE-150!"
+REFUSED_WORDS = "notes.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime movie."
 PARTIAL_DOWNLOADS = (".crdownload", ".part", ".download")
 
 
