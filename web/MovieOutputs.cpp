@@ -1,16 +1,19 @@
 #include "web/MovieOutputs.h"
 
+#include "engine/BigEndianValue.h"
+#include "engine/Crc32.h"
 #include "engine/OutputNamer.h"
 #include "engine/WavHeader.h"
 #include "engine/WavRate.h"
 #include "framework/PathParts.h"
-#include "web/Crc32.h"
+
+#include <numeric>
 
 std::string PictureName(const std::string& displayName, std::size_t number) {
     return SuffixedName(BaseName(displayName), static_cast<std::int64_t>(number), ".jpg");
 }
 
-MovieOutputs MakeMovieOutputs(const std::string& displayName, const PageWalk& walk,
+MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& walk,
                               DosMoment moment) {
     const std::string baseName = BaseName(displayName);
     MovieOutputs outputs;
@@ -41,11 +44,12 @@ MovieOutputs MakeMovieOutputs(const std::string& displayName, const PageWalk& wa
     }
     zip.Add(outputs.SoundName, soundCrc, outputs.Sound);
     outputs.ZipName = SuffixedName(baseName, 0, ".zip");
+    outputs.Mp4Name = BaseName(outputs.ZipName) + ".mp4";
     outputs.Zip = zip.Finish();
     return outputs;
 }
 
-double PlaybackFramesPerSecond(const PageWalk& walk, std::uint32_t wavRate) {
+double PlaybackFramesPerSecond(const RangeWalk& walk, std::uint32_t wavRate) {
     if (const auto& frames = walk.Description.Frames) {
         return static_cast<double>(frames->TimeScale) / frames->FrameDuration;
     }
@@ -54,4 +58,24 @@ double PlaybackFramesPerSecond(const PageWalk& walk, std::uint32_t wavRate) {
                static_cast<double>(walk.SoundBytes);
     }
     return 0;
+}
+
+std::optional<FrameRate> Mp4FrameRate(const RangeWalk& walk, std::uint32_t wavRate) {
+    if (walk.Description.Frames) {
+        return walk.Description.Frames;
+    }
+    if (wavRate == 0 || walk.SoundBytes == 0 || walk.Pictures.empty()) {
+        return std::nullopt;
+    }
+    // Frames a second: frames x rate / samples.
+    std::uint64_t scale = std::uint64_t{walk.Pictures.size()} * wavRate;
+    std::uint64_t duration = walk.SoundBytes;
+    const std::uint64_t common = std::gcd(scale, duration);
+    scale /= common;
+    duration /= common;
+    while (scale > kMost32 || duration > kMost32) {
+        scale = (scale + 1) / 2;
+        duration = (duration + 1) / 2;
+    }
+    return FrameRate{static_cast<std::uint32_t>(scale), static_cast<std::uint32_t>(duration)};
 }

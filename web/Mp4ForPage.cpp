@@ -11,45 +11,16 @@
 //   KorvexMp4Finish(job)  writes the rest; the job ends
 //   KorvexMp4Drop(job)  ends the job without writing more
 
-#include "web/Mp4ForPage.h"
-
-#include "engine/BigEndianValue.h"
 #include "engine/Mp4Writer.h"
 #include "engine/OpusStream.h"
-#include "framework/PathParts.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <span>
 #include <vector>
-
-std::string Mp4Name(const std::string& zipName) {
-    return BaseName(zipName) + ".mp4";
-}
-
-std::optional<FrameRate> Mp4FrameRate(const PageWalk& walk, std::uint32_t wavRate) {
-    if (walk.Description.Frames) {
-        return walk.Description.Frames;
-    }
-    if (wavRate == 0 || walk.SoundBytes == 0 || walk.Pictures.empty()) {
-        return std::nullopt;
-    }
-    // Frames a second: frames x rate / samples.
-    std::uint64_t scale = std::uint64_t{walk.Pictures.size()} * wavRate;
-    std::uint64_t duration = walk.SoundBytes;
-    const std::uint64_t common = std::gcd(scale, duration);
-    scale /= common;
-    duration /= common;
-    // Both fit 32 bits: near enough, at a frame's millionth.
-    while (scale > kMost32 || duration > kMost32) {
-        scale = (scale + 1) / 2;
-        duration = (duration + 1) / 2;
-    }
-    return FrameRate{static_cast<std::uint32_t>(scale), static_cast<std::uint32_t>(duration)};
-}
 
 namespace {
 

@@ -6,19 +6,17 @@
 // disk as they come: into the file the user picked (File System Access)
 // where the page gave one, else into a Blob of a few large parts.
 //
-// Messages from the page:
-//   mp4        job, file, pictures (Float64Array of start, end per frame),
-//              sound (Float64Array of start, end per slice of the camera's
-//              sound), soundRate (0: unknown), width, height, frameTimeScale,
-//              frameDuration, handle (a FileSystemFileHandle, or null)
-//   mp4Cancel  job
-// and to it, each with job:
+// The page's job (one of its queue, jobs.js; Cancel ends the worker):
+//   mp4  job, file, pictures (Float64Array of start, end per frame), sound
+//        (Float64Array of start, end per slice of the camera's sound),
+//        soundRate (0: unknown), width, height, frameTimeScale,
+//        frameDuration, handle (a FileSystemFileHandle, or null)
+// and what this script tells of it, each with job:
 //   mp4Started  video (its codec), sound (its codec's name, or ''), noSound
 //               (why there is none, or '')
 //   mp4Progress percent
 //   mp4Done     size, blob (null when written to the picked file)
 //   mp4Failed   text
-//   mp4Cancelled
 'use strict';
 
 const mp4Jobs = new Map(); // job number → its state, while it runs
@@ -43,8 +41,6 @@ const kAvcLevels = [
 ];
 // High, Main, Constrained Baseline, Baseline: the best the browser offers.
 const kAvcProfiles = ['6400', '4d00', '42e0', '4200'];
-
-class Mp4Cancelled extends Error {}
 
 function AvcCodec(profile, width, height, fps) {
   const macroblocks = Math.ceil(width / 16) * Math.ceil(height / 16);
@@ -518,9 +514,6 @@ async function MakeMp4(module, message, job) {
   };
   try {
     for (const [start, end, frame] of reads) {
-      if (job.cancelled) {
-        throw new Mp4Cancelled();
-      }
       if (failure) {
         throw failure;
       }
@@ -544,9 +537,6 @@ async function MakeMp4(module, message, job) {
       await output.Keep();
     }
     while (decoding.length > 0) {
-      if (job.cancelled) {
-        throw new Mp4Cancelled();
-      }
       await EncodeNext();
     }
     FeedSound(true);
@@ -573,9 +563,10 @@ async function MakeMp4(module, message, job) {
   }
 }
 
-// {type: 'mp4', ...}: see the top.
+// {type: 'mp4', ...}: see the top. Resolves when the MP4 is written, or
+// told as failed.
 async function OnMp4(module, message) {
-  const job = { id: message.job, cancelled: false, output: null };
+  const job = { id: message.job, output: null };
   mp4Jobs.set(job.id, job);
   module.korvexMp4Write ??= (number, bytes) => mp4Jobs.get(number)?.output?.Write(bytes);
   try {
@@ -583,22 +574,10 @@ async function OnMp4(module, message) {
   } catch (error) {
     module.ccall('KorvexMp4Drop', null, ['number'], [job.id]);
     await job.output?.Abort();
-    if (error instanceof Mp4Cancelled) {
-      PostMp4('mp4Cancelled', job.id);
-    } else {
-      PostMp4('mp4Failed', job.id, {
-        text: `The MP4 could not be made: ${error?.message || error}.`,
-      });
-    }
+    PostMp4('mp4Failed', job.id, {
+      text: `The MP4 could not be made: ${error?.message || error}.`,
+    });
   } finally {
     mp4Jobs.delete(job.id);
-  }
-}
-
-// {type: 'mp4Cancel', job}: the job stops at its next frame.
-function OnMp4Cancel(module, message) {
-  const job = mp4Jobs.get(message.job);
-  if (job) {
-    job.cancelled = true;
   }
 }

@@ -1,27 +1,10 @@
 // Save as MP4 on a movie's card, the page's side: asks where to save (the
 // File System Access picker where the browser has one, else the ordinary
-// download), hands the movie to the worker (mp4-worker.js), shows its
-// progress with a Cancel, and says in plain words what the browser could not
-// do. The encoding and the file are the worker's and the engine's.
+// download), queues the worker's job (mp4-worker.js) as any other job of the
+// page, shows its progress with a Cancel, and says in plain words what the
+// browser could not do. The encoding and the file are the worker's and the
+// engine's.
 import { Save } from './save.js';
-
-let post = null; // sends a message to the worker
-const offers = new Map(); // job number → Mp4Offer
-let nextJob = 0;
-
-// The handlers of the worker's MP4 messages, for the page's table of them;
-// toWorker(message, transfer) posts to the worker.
-export function Mp4Handlers(toWorker) {
-  post = toWorker;
-  const to = (method) => (message) => offers.get(message.job)?.[method](message);
-  return {
-    mp4Started: to('OnStarted'),
-    mp4Progress: to('OnProgress'),
-    mp4Done: to('OnDone'),
-    mp4Failed: to('OnFailed'),
-    mp4Cancelled: to('OnCancelled'),
-  };
-}
 
 function Element(tag, className, text) {
   const element = document.createElement(tag);
@@ -44,19 +27,21 @@ function Size(bytes) {
 }
 
 // The MP4 part of a card whose movie was walked (done: the worker's done
-// message; pictures: {start, end} per frame).
+// message; pictures: {start, end} per frame); jobs: {add(job), cancel(job)},
+// the page's queue of jobs for the worker (jobs.js).
 export class Mp4Offer {
-  constructor(file, done, pictures) {
+  constructor(file, done, pictures, jobs) {
     this.file = file;
     this.done = done;
     this.pictures = pictures;
+    this.jobs = jobs;
     this.name = done.mp4Name;
     this.element = Element('div', 'mp4');
     this.status = Element('p', 'mp4-status');
     this.bar = Element('progress', 'mp4-progress');
     this.bar.max = 100;
     this.button = Button(`Save as MP4 (${this.name})`, 'save-mp4', () => this.Start());
-    this.cancel = Button('Cancel', 'cancel-mp4', () => post({ type: 'mp4Cancel', job: this.job }));
+    this.cancel = Button('Cancel', 'cancel-mp4', () => this.jobs.cancel(this.job));
     if (!done.frameTimeScale || !done.width) {
       this.status.textContent = done.repairable ?
         'An MP4 needs the movie\'s frame rate, which went with its index: repair the movie, ' +
@@ -83,8 +68,6 @@ export class Mp4Offer {
         // No picker here after all: the ordinary download.
       }
     }
-    this.job = nextJob++;
-    offers.set(this.job, this);
     this.bar.value = 0;
     this.status.classList.remove('message');
     this.status.textContent = `Making ${this.name}…`;
@@ -98,15 +81,29 @@ export class Mp4Offer {
         slices.push(this.done.soundPieces[i + 1], this.done.soundPieces[i + 2]);
       }
     }
-    const sound = Float64Array.from(slices);
     const { width, height, frameTimeScale, frameDuration, soundRate } = this.done;
-    post({
-      type: 'mp4', job: this.job, file: this.file, pictures, sound, soundRate, width, height,
-      frameTimeScale, frameDuration, handle: this.handle,
-    }, [pictures.buffer, sound.buffer]);
+    this.job = this.jobs.add({
+      message: {
+        type: 'mp4', file: this.file, pictures, sound: Float64Array.from(slices), soundRate,
+        width, height, frameTimeScale, frameDuration, handle: this.handle,
+      },
+      name: this.name,
+      on: {
+        mp4Started: (message) => this.OnStarted(message),
+        mp4Progress: (message) => this.OnProgress(message),
+        mp4Done: (message) => this.OnDone(message),
+        mp4Failed: (message) => this.Unsaved(message.text, true),
+      },
+      onWait: (running) => {
+        this.status.textContent = `Making ${this.name} once ${running} is done…`;
+      },
+      onCancel: () => this.Unsaved('Cancelled: no MP4 was saved.'),
+      onLost: (why) => this.Unsaved('The page\'s engine failed while it made the MP4' +
+        `${why ? ` (${why})` : ''}: no MP4 was saved.`, true),
+    });
   }
 
-  OnStarted({ video, sound, noSound }) {
+  OnStarted({ sound, noSound }) {
     this.what = sound ? `H.264 video with ${sound} sound` :
       `H.264 video without sound: ${noSound}`;
     this.status.textContent = `Making ${this.name} (${this.what})…`;
@@ -118,7 +115,6 @@ export class Mp4Offer {
   }
 
   OnDone({ size, blob }) {
-    offers.delete(this.job);
     if (blob) {
       Save(blob, this.name);
     }
@@ -126,16 +122,10 @@ export class Mp4Offer {
       'browsers and on phones and computers.');
   }
 
-  OnFailed({ text }) {
-    offers.delete(this.job);
+  // Nothing was saved: the picked file, made empty by the picker, goes.
+  Unsaved(text, problem = false) {
     this.handle?.remove?.().catch(() => {});
-    this.Finished(text, true);
-  }
-
-  OnCancelled() {
-    offers.delete(this.job);
-    this.handle?.remove?.().catch(() => {});
-    this.Finished('Cancelled: no MP4 was saved.');
+    this.Finished(text, problem);
   }
 
   Finished(text, problem = false) {

@@ -9,7 +9,7 @@
   processes rose above their rest while the page read the movie and built
   the Download all Blob (the page holds slices, no copy);
 - Save as MP4 of the 1800-frame movie (mp4_bench.py): speed against real
-  time, size against the movie, memory."""
+  time and against ffmpeg, size against the movie, memory."""
 
 import argparse
 import os
@@ -26,9 +26,12 @@ import comparison  # noqa: E402
 import mp4_bench  # noqa: E402
 from page_test import cards_settled, choose, chromium, serve, wait_for  # noqa: E402
 
-PAGE_FILES = ["index.html", "style.css", "app.js", "choose.js", "card.js", "player.js",
-              "save.js", "mp4.js", "worker.js", "mp4-worker.js", "sw.js", "korvex-engine.js",
-              "korvex-engine.wasm"]
+
+def page_files(web):
+    """The site: the files at the top of the build folder (the engine's named
+    by its hash)."""
+    return sorted(name for name in os.listdir(web)
+                  if name.endswith((".html", ".css", ".js", ".wasm")))
 
 
 def chromium_rss():
@@ -86,8 +89,9 @@ def main():
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     driver = chromium(os.path.join(scratch, "profile"), scratch)
     try:
-        weight = sum(os.path.getsize(os.path.join(args.web, name)) for name in PAGE_FILES)
-        print(f"page weight: {weight / 1e6:.3f} MB ({len(PAGE_FILES)} files; target <= 1 MB)")
+        files = page_files(args.web)
+        weight = sum(os.path.getsize(os.path.join(args.web, name)) for name in files)
+        print(f"page weight: {weight / 1e6:.3f} MB ({len(files)} files; target <= 1 MB)")
 
         os.mkdir(os.path.join(scratch, "m1800"))
         movie, facts = comparison.make_movie(maker, 1800, os.path.join(scratch, "m1800"))
