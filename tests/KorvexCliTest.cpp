@@ -231,8 +231,8 @@ TEST_F(KorvexCli, GoesOnAfterARefusedOrMissingMovie) {
 
     EXPECT_EQ(run.ExitCode, 1);
     // The missing movie's message names it already: no second path in front.
-    EXPECT_EQ(run.Err,
-              "bad.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime movie.\n" + missing + " was not found.\n");
+    EXPECT_EQ(run.Err, "bad.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime movie.\n" +
+                           missing + " was not found.\n");
     const std::string sound = std::to_string(movie.Sound().size());
     EXPECT_EQ(run.Out, "a.mov\t1 picture\ta.raw\t" + sound + " bytes\nc.mov\t1 picture\tc.raw\t" +
                            sound + " bytes\n");
@@ -251,6 +251,7 @@ TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
         {{"clip.mov", "-o"}, "korvex-cli: --output: 1 required DIR missing"},
         {{"--pictures=1", "clip.mov"}, "korvex-cli: --pictures: takes no value"},
         {{"-o", "clip.mov", "clip.mov"}, "korvex-cli: not a folder: clip.mov"},
+        {{"--repair", "--like", "gone.mov", "clip.mov"}, "korvex-cli: no such movie: gone.mov"},
         {{"--rate", "0", "clip.mov"}, "korvex-cli: --rate: Value 0 not in range 1 to 1000000"},
     };
     for (const auto& c : cases) {
