@@ -262,6 +262,16 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     out.write(('bad: %s\n' % bad).encode())
 )";
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 void CheckWithPeers(const std::string& path, const std::vector<EntrySpec>& specs) {
     const ProgramResult unzip = RunProgram(kUnzip, {"-t", path});
     if (specs.empty()) {
@@ -273,15 +283,21 @@ void CheckWithPeers(const std::string& path, const std::vector<EntrySpec>& specs
             << unzip.Out.substr(0, 2000);
     }
 
-    std::string expected;
+    std::vector<std::string> expected;
     for (const EntrySpec& spec : specs) {
-        expected += spec.Name + "\t" + std::to_string(spec.Size()) + "\t" +
-                    (IsAscii(spec.Name) ? "0" : "2048") + "\t2024-05-17 13:45:58\n";
+        expected.push_back(spec.Name + "\t" + std::to_string(spec.Size()) + "\t" +
+                           (IsAscii(spec.Name) ? "0" : "2048") + "\t2024-05-17 13:45:58");
     }
-    expected += "bad: None\n";
+    expected.push_back("bad: None");
     const ProgramResult python = RunProgram(kPython, {"-c", kPythonListing, path});
-    EXPECT_EQ(python.ExitCode, 0) << python.Err;
-    EXPECT_EQ(python.Out, expected);
+    ASSERT_EQ(python.ExitCode, 0) << python.Err;
+    // Line by line: a whole listing of 66,000 entries is too long to diff.
+    const std::vector<std::string> lines = Lines(python.Out);
+    for (std::size_t i = 0; i < std::max(lines.size(), expected.size()); ++i) {
+        ASSERT_EQ(i < lines.size() ? lines[i] : "(none)",
+                  i < expected.size() ? expected[i] : "(none)")
+            << "line " << i + 1;
+    }
 }
 #endif
 
