@@ -14,7 +14,7 @@ std::string PictureName(const std::string& displayName, std::size_t number) {
 }
 
 MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& walk,
-                              DosMoment moment) {
+                              DosMoment moment, const std::string& folder) {
     const std::string baseName = BaseName(displayName);
     MovieOutputs outputs;
     const WavRate wav = ChooseWavRate(0, walk.Description);
@@ -40,10 +40,14 @@ MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& w
     StoredZip zip(moment.Time, moment.Date);
     for (std::size_t i = 0; i < walk.Pictures.size(); ++i) {
         const PagePicture& picture = walk.Pictures[i];
-        zip.AddMovieSlice(PictureName(displayName, i), picture.Crc, picture.Start, picture.End);
+        zip.AddMovieSlice(folder + PictureName(displayName, i), picture.Crc, picture.Start,
+                          picture.End);
     }
-    zip.Add(outputs.SoundName, soundCrc, outputs.Sound);
-    outputs.ZipName = SuffixedName(baseName, 0, ".zip");
+    zip.Add(folder + outputs.SoundName, soundCrc, outputs.Sound);
+    // Movies of one name from two folders of a take get two archives.
+    outputs.ZipName = SuffixedName(
+        folder.empty() ? baseName : NamePart(folder.substr(0, folder.size() - 1)) + "_" + baseName,
+        0, ".zip");
     outputs.Mp4Name = BaseName(outputs.ZipName) + ".mp4";
     outputs.Zip = zip.Finish();
     return outputs;

@@ -30,9 +30,12 @@ struct MovieOutputs {
 std::string PictureName(const std::string& displayName, std::size_t number);
 
 // The outputs of the walk of the movie displayName; every ZIP entry is dated
-// by moment (the movie's own modification time).
+// by moment (the movie's own modification time). folder ("DCIM/100OLYMP/",
+// empty or ending with "/"): where the movie lay below the folder it was
+// taken through; the entries lie in it, as korvex-cli -r -o lays them out, and
+// the ZIP is named after its last part ("100OLYMP_P1010001.zip").
 MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& walk,
-                              DosMoment moment);
+                              DosMoment moment, const std::string& folder = {});
 
 // The frame rate the player shows the frames at: the movie's description's,
 // else the one that makes the frames last as long as the sound (at the WAV

@@ -97,9 +97,19 @@ void PostNotes(const std::string& path, const RangeWalk& walk, const MovieOutput
     MessageNumber("repairable", RepairMayHelp(walk.Description, warnings) ? 1 : 0);
 }
 
+// Where the movie at path lay below the item it was taken through: the
+// folders between the item ("card") and the movie, each followed by "/";
+// empty for a movie chosen by itself or lying directly in the item.
+std::string FolderBelowItem(const std::string& path) {
+    const std::string folder = FolderPart(path);
+    const auto first = folder.find('/');
+    return first == std::string::npos ? std::string() : folder.substr(first + 1);
+}
+
 void PostDone(int movie, const std::string& path, const RangeWalk& walk) {
     const std::string displayName = NamePart(path);
-    const MovieOutputs outputs = MakeMovieOutputs(displayName, walk, ModifiedMoment(path));
+    const MovieOutputs outputs =
+        MakeMovieOutputs(displayName, walk, ModifiedMoment(path), FolderBelowItem(path));
     MessageBegin("done", movie);
     MessageNumber("frames", static_cast<double>(walk.Pictures.size()));
     MessageText("framesText",

@@ -507,17 +507,16 @@ TEST_F(KorvexEndToEnd, FileDialogFirstShowsTheFolderItWasStartedIn) {
         "");
 }
 
-// Outputs that cannot be created are skipped and the run goes on, but the
-// batch ends with one box that says how many, where and why: never a silent
-// "Done". The movies' folder is a read-only mount, which only a mount
+// A folder where no output can be made (a locked card) is told in one box
+// before any movie is read, in the dialog's own words, and nothing is
+// walked. The movies' folder is a read-only mount, which only a mount
 // namespace of the test's own gives: ReadOnlyFolderTest.sh makes it, puts two
 // copies of "clip" there and names the folder in KORVEX_READ_ONLY_MOVIES.
-TEST_F(KorvexEndToEnd, OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd) {
+TEST_F(KorvexEndToEnd, AReadOnlyFolderIsToldBeforeAnyMovieIsRead) {
     const char* readOnly = std::getenv("KORVEX_READ_ONLY_MOVIES");
     if (readOnly == nullptr) {
         GTEST_SKIP() << "needs a read-only folder of movies: run by ReadOnlyFolderTest.sh";
     }
-    const PreparedMovie clip = PreparedMovie::Load("clip");
     m_movies = fs::path(Widen(readOnly));
     const std::vector<std::string> names = {"first.mov", "second.mov"};
     const std::map<std::string, Bytes> before = FilesIn(m_movies, {});
@@ -530,11 +529,12 @@ TEST_F(KorvexEndToEnd, OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd) {
     BoxView view;
     std::string icon;
     ASSERT_NO_FATAL_FAILURE(WaitForBox(box, view, icon));
-    // Both movies were walked: each one's pictures and sound file count.
     const std::string folder = Utf8(m_movies);
-    EXPECT_EQ(view.Text, std::to_string(2 * clip.Frames.size()) +
-                             " pictures and 2 sound files could not be created in " + folder +
-                             ".\nAccess to " + folder + "\\first.raw was denied.");
+    EXPECT_EQ(view.Text, "Nothing can be written beside these movies: the memory card is locked "
+                         "or the folder is read-only. Unlock the card, or copy the movies to a "
+                         "folder you can write in, and take them apart there.\n" +
+                             folder);
+    EXPECT_EQ(korvex.Status(), "") << "a movie was walked";
     EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(view.Owner, korvex.Dialog());
 

@@ -147,11 +147,16 @@ test('a batch of movies, a refused file and a card\'s folder tree: korvex-cli -r
       fs.writeFileSync(zipPath, Assemble(bytes, done.zipMade, done.zipPieces));
       const unzipped = fs.mkdtempSync(path.join(scratch, 'zip-'));
       Unzip(zipPath, unzipped);
-      SameFolders(unzipped, expected);
+      // A movie found below the item it came through lies in those folders,
+      // as korvex-cli -r -o lays it out.
+      SameFolders(path.join(unzipped, ...movie.path.split('/').slice(1, -1)), expected);
       assert.ok(Assemble(bytes, done.soundMade, done.soundPieces).equals(
         fs.readFileSync(path.join(expected, done.soundName))));
     }
 
+    // Two cards' movies of one name get two archives.
+    assert.equal(messages.find((m) => m.type === 'done' && m.movie === 4).zipName,
+      '100OLYMP_P1010001.zip');
     const clip = messages.find((m) => m.type === 'done' && m.movie === 0);
     assert.deepEqual(
       [clip.frames, clip.framesText, clip.width, clip.height, clip.fps, clip.fpsText,
