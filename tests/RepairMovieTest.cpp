@@ -27,8 +27,8 @@ constexpr std::int64_t kPicture = 47;
 
 // Walks the movie at path for its repair; the movie stays open in *opened.
 WalkOutcome Walk(const std::string& path, const std::atomic<bool>* stop, WholeFrameWalk* walk,
-                 std::optional<OpenedMovie>* opened) {
-    *opened = OpenCameraMovie(path);
+                 std::optional<CFile>* opened) {
+    opened->emplace(path, CFile::modeRead);
     RecordingReporter reporter;
     const WalkOutcome outcome = WalkWholeFrames(**opened, "m.mov", reporter, stop, walk);
     EXPECT_FALSE(reporter.reports.empty());
@@ -109,7 +109,7 @@ TEST(RepairMovie, TheWalkTakesWholeImagesAsFramesAndLeavesTheRestInTheSound) {
         MovieBuilder movie;
         movie.payload = c.payload;
         WriteFile(folder / "m.mov", movie.Build());
-        std::optional<OpenedMovie> opened;
+        std::optional<CFile> opened;
         WholeFrameWalk walk;
         ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
         EXPECT_EQ(walk.Frames, c.frames);
@@ -128,13 +128,13 @@ TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
     movie.atomSize = 0x7FFFFFFF;                                    // cut while recording
     const Bytes original = movie.Build();
     WriteFile(folder / "m.mov", original);
-    std::optional<OpenedMovie> opened;
+    std::optional<CFile> opened;
     WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
 
     RepairedMovie repaired;
-    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", walk, kRates, folder.Path().string(), nullptr,
-                                 &repaired),
+    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                 folder.Path().string(), nullptr, &repaired),
               RepairOutcome::Repaired);
     EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired.mov");
 
@@ -150,11 +150,11 @@ TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
     EXPECT_EQ(BigEndianAt(file, header + 8 + kept, 4), file.size() - header - 8 - kept);
 
     // A second repair takes the next free name.
-    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", walk, kRates, folder.Path().string(), nullptr,
-                                 &repaired),
+    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                 folder.Path().string(), nullptr, &repaired),
               RepairOutcome::Repaired);
     EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired_1.mov");
-    opened->File.Close(); // held without sharing on Windows
+    opened->Close(); // held without sharing on Windows
     EXPECT_EQ(ReadFile(folder / "m.mov"), original);
 }
 
@@ -163,14 +163,14 @@ TEST(RepairMovie, AStopLeavesNothingBehind) {
     MovieBuilder movie;
     movie.payload = Concat({Picture(0x01), Sound(9, 0x80)});
     WriteFile(folder / "m.mov", movie.Build());
-    std::optional<OpenedMovie> opened;
+    std::optional<CFile> opened;
     WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
 
     const std::atomic<bool> stop{true};
     RepairedMovie repaired;
-    EXPECT_EQ(WriteRepairedMovie(*opened, "m.mov", walk, kRates, folder.Path().string(), &stop,
-                                 &repaired),
+    EXPECT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                 folder.Path().string(), &stop, &repaired),
               RepairOutcome::Stopped);
     RecordingReporter reporter;
     EXPECT_EQ(WalkWholeFrames(*opened, "m.mov", reporter, &stop, &walk), WalkOutcome::Stopped);
@@ -337,10 +337,10 @@ TEST(RepairMovie, MakesTheOldIndexFreeBehindAWideAtomAndNarrowsAWideMediaHeader)
     std::copy(index.begin(), index.end(), original.begin() + 250);
     WriteFile(folder / "m.mov", original);
 
-    std::optional<OpenedMovie> opened;
+    std::optional<CFile> opened;
     WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
-    EXPECT_EQ(walk.OldIndexes, std::vector<std::uint64_t>{250});
+    EXPECT_EQ(walk.OldIndexes, (std::vector<OldIndex>{{250, 302, false}}));
     const Bytes file = Joined(RepairedMoviePieces(walk, kRates), original);
 
     Bytes expected(original.begin(), original.begin() + 302);
