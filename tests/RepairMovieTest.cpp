@@ -1,5 +1,6 @@
 #include "engine/WriteRepairedMovie.h"
 
+#include "engine/BigEndianValue.h"
 #include "engine/MovieAtom.h"
 #include "framework/File.h"
 #include "moviemaker/MovieBuilder.h"
@@ -119,43 +120,83 @@ TEST(RepairMovie, TheWalkTakesWholeImagesAsFramesAndLeavesTheRestInTheSound) {
 }
 
 // The layout of the new file; that players read it is FfmpegPeerTest's to show.
-TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
-    const TempFolder folder;
+// A front whose atoms fill it up to the media data is kept byte for byte (V
+// made to lead to the media data where it does not); one that is no atoms (the
+// builder's fixed blocks) is made anew: the camera's preview atom and a "free"
+// atom holding V = 155, the media data's header at 257.
+TEST(RepairMovie, KeepsAFrontOfAtomsAndMakesAnyOtherAnew) {
+    const std::size_t header = 200 + 102; // V = 200
+    const std::size_t kept = 2 * kPicture + 9 + 4;
+    // A free atom over the fixed blocks behind the preview atom, V inside it.
+    const auto ofAtoms = [](Bytes file, std::uint16_t v) {
+        PutBigEndian(file.data() + 20, header - 20, 4);
+        std::copy_n("free", 4, file.begin() + 24);
+        PutBigEndian(file.data() + 94, v, 2);
+        return file;
+    };
     MovieBuilder movie;
     movie.v = 200;
     movie.payload = Concat({Picture(0x01), Sound(9, 0x80), Picture(0x02), Sound(4, 0x81),
                             Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 11}}); // a frame cut off
     movie.atomSize = 0x7FFFFFFF;                                    // cut while recording
-    const Bytes original = movie.Build();
-    WriteFile(folder / "m.mov", original);
-    std::optional<CFile> opened;
-    WholeFrameWalk walk;
-    ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
+    const Bytes builder = movie.Build();
+    const Bytes atoms = ofAtoms(builder, 200);
+    const Bytes atomsFront(atoms.begin(), atoms.begin() + header);
+    Bytes cameraFront(257, 0);
+    PutBigEndian(cameraFront.data(), 20, 4);
+    std::copy_n("pnot", 4, cameraFront.begin() + 4);
+    std::copy_n("PICT", 4, cameraFront.begin() + 14);
+    PutBigEndian(cameraFront.data() + 18, 1, 2);
+    PutBigEndian(cameraFront.data() + 20, 257 - 20, 4);
+    std::copy_n("free", 4, cameraFront.begin() + 24);
+    PutBigEndian(cameraFront.data() + 94, 155, 2);
 
-    RepairedMovie repaired;
-    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
-                                 folder.Path().string(), nullptr, &repaired),
-              RepairOutcome::Repaired);
-    EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired.mov");
+    const struct {
+        const char* name;
+        Bytes original;
+        Bytes front; // the repaired movie's, up to its media data header
+    } cases[] = {
+        {"a front of atoms", atoms, atomsFront},
+        // V damaged: the layout leads nowhere, the media data is found by its
+        // frames and the header in front of them.
+        {"a front of atoms whose V is wrong", ofAtoms(builder, 0x4200), atomsFront},
+        {"a front that is no atoms", builder, cameraFront},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        WriteFile(folder / "m.mov", c.original);
+        std::optional<CFile> opened;
+        WholeFrameWalk walk;
+        ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
+        RepairedMovie repaired;
+        ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                     folder.Path().string(), nullptr, &repaired),
+                  RepairOutcome::Repaired);
+        EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired.mov");
 
-    const Bytes file = ReadFile(repaired.Path);
-    const std::size_t header = 200 + 102;
-    const std::size_t kept = 2 * kPicture + 9 + 4;
-    ASSERT_GT(file.size(), header + 8 + kept + 8);
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + header, file.begin()));
-    EXPECT_EQ(BigEndianAt(file, header, 4), 8 + kept);
-    EXPECT_TRUE(std::equal(original.begin() + header + 4, original.begin() + header + 8 + kept,
-                           file.begin() + header + 4));
-    EXPECT_EQ(Find(file, "moov"), header + 8 + kept + 4);
-    EXPECT_EQ(BigEndianAt(file, header + 8 + kept, 4), file.size() - header - 8 - kept);
+        const Bytes file = ReadFile(repaired.Path);
+        const std::size_t at = c.front.size();
+        ASSERT_GT(file.size(), at + 8 + kept + 8);
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at)), c.front);
+        EXPECT_EQ(BigEndianAt(file, at, 4), 8 + kept);
+        EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                              file.begin() + static_cast<std::ptrdiff_t>(at) + 8),
+                  "mdat");
+        EXPECT_TRUE(std::equal(c.original.begin() + header + 8,
+                               c.original.begin() + static_cast<std::ptrdiff_t>(header + 8 + kept),
+                               file.begin() + static_cast<std::ptrdiff_t>(at) + 8));
+        EXPECT_EQ(Find(file, "moov"), at + 8 + kept + 4);
+        EXPECT_EQ(BigEndianAt(file, at + 8 + kept, 4), file.size() - at - 8 - kept);
 
-    // A second repair takes the next free name.
-    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
-                                 folder.Path().string(), nullptr, &repaired),
-              RepairOutcome::Repaired);
-    EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired_1.mov");
-    opened->Close(); // held without sharing on Windows
-    EXPECT_EQ(ReadFile(folder / "m.mov"), original);
+        // A second repair takes the next free name.
+        ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                     folder.Path().string(), nullptr, &repaired),
+                  RepairOutcome::Repaired);
+        EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired_1.mov");
+        opened->Close(); // held without sharing on Windows
+        EXPECT_EQ(ReadFile(folder / "m.mov"), c.original);
+    }
 }
 
 TEST(RepairMovie, AStopLeavesNothingBehind) {
@@ -366,6 +407,7 @@ TEST(RepairMovie, AMediaDataAtomPastFourGibibytesLeadsToTheIndex) {
     WholeFrameWalk walk;
     walk.Area.Offset = 310;
     walk.Area.HeaderSize = 8;
+    walk.Front = 302;
     const std::int64_t big = std::int64_t{5} << 30;
     walk.Area.Count = big;
     walk.Size = FrameSize{64, 48};
