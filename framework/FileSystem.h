@@ -51,3 +51,9 @@ void MakeFolder(const std::string& path);
 // The size of the regular file at path, links followed; nothing when there
 // is none or it cannot be looked at.
 std::optional<std::uint64_t> FileSizeOf(const std::string& path);
+
+// Whether the two paths name one file, as the file system compares names:
+// "p1010002.mov" and "P1010002.MOV" do on a file system that ignores case
+// (Windows', a memory card's FAT on any system) and do not where case
+// counts. False when either cannot be looked at.
+bool IsSameFile(const std::string& a, const std::string& b);
