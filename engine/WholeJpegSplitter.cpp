@@ -14,9 +14,10 @@ using Kind = SegmentLinks::Kind;
 // Markers below C0 are reserved or stand alone: none begins a segment.
 constexpr unsigned char kFirstSegmentMarker = 0xC0;
 // How far a check that follows a chain of segments goes on past its own
-// limit, so that the starts behind it, whose limits lie a little further,
-// find the chain followed that far and need not take a step each.
-constexpr std::int64_t kFollowFurther = std::int64_t{16} << 10;
+// limit, as a share of it, so that the starts behind it, whose limits lie a
+// little further, find the chain followed that far and need not take a step
+// each: 16 KiB for the usual limit, within half the job's window.
+constexpr std::int64_t kFollowFurtherShare = 6;
 
 // Sixteen bytes compared at once: GCC and Clang make these the processor's
 // vector instructions on every target, and plain code where it has none.
@@ -240,7 +241,7 @@ WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
     // Past limit the verdict is known; a chain is followed further only
     // where this check takes the steps near it, for the starts behind.
     const std::int64_t limit = start + m_mostHeaderBytes;
-    const std::int64_t further = m_remember ? kFollowFurther : 0;
+    const std::int64_t further = m_remember ? m_mostHeaderBytes / kFollowFurtherShare : 0;
     bool frameHeader = false;
     bool extending = false;
     SegmentLinks::Link end;
