@@ -23,10 +23,10 @@ struct Atom {
 // them: 0 reaches to the end of what holds the atom, 1 puts a 64-bit size
 // behind the type (which must fit in what holds the atom, and be at least
 // the 16 bytes of such a header). Reads a file only with CFile::ReadAt, so
-// the file's position stays where it was, and never
-// allocates by a size read from the file: a damaged size, an atom that claims
-// more than its parent holds and more than kMostAtoms headers in one reader's
-// life end the search where they stand. Throws CFileException when a read
+// the file's position stays where it was, nothing past the span it is asked
+// to read, and never allocates by a size read from the file: a damaged size,
+// an atom that claims more than its parent holds and more than kMostAtoms
+// headers in one reader's life end the search where they stand. Throws CFileException when a read
 // fails (not at the file's end).
 class AtomReader {
   public:

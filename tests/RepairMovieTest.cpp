@@ -1,10 +1,12 @@
 #include "engine/WriteRepairedMovie.h"
 
 #include "engine/BigEndianValue.h"
+#include "engine/DiskCheckPadding.h"
 #include "engine/MovieAtom.h"
 #include "framework/File.h"
 #include "moviemaker/MovieBuilder.h"
 #include "support/BigEndianAt.h"
+#include "support/MovieIndex.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -434,4 +437,122 @@ TEST(RepairMovie, AMediaDataAtomPastFourGibibytesLeadsToTheIndex) {
     EXPECT_EQ(indexAt, starts.back());
     EXPECT_EQ(indexAt + BigEndianAt(pieces.back().Made, 0, 4), size);
     EXPECT_EQ(pieces[pieces.size() - 2].Size, static_cast<std::uint64_t>(big - 10));
+}
+
+// The repaired movie's name, and the names never repaired again.
+TEST(RepairMovie, NamesTheRepairedMovieAndKnowsARepairedOne) {
+    const struct {
+        const char* name;
+        const char* base;
+        bool repaired;
+    } cases[] = {
+        {"P1010001.MOV", "P1010001_repaired", false},
+        {"FILE0001.CHK", "FILE0001_repaired", false},
+        {"FILE0001", "FILE0001_repaired", false}, // no dot: never ".mov" alone, hidden
+        {"clip.mov.part", "clip.mov_repaired", false},
+        {"P1010001_repaired.mov", "P1010001_repaired_repaired", true},
+        {"P1010001_repaired_2.mov", "P1010001_repaired_2_repaired", true},
+        {"P1010001_repaired_old.mov", "P1010001_repaired_old_repaired", false},
+        {"clip_2.mov", "clip_2_repaired", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RepairedBaseName(c.name), c.base);
+        EXPECT_EQ(IsRepairedName(c.name), c.repaired);
+    }
+}
+
+// An old index in front whose size is 0 (to the end of what holds it)
+// becomes a "free" atom of its real size: a size of 0 would run over the new
+// media data and index.
+TEST(RepairMovie, GivesAnOldIndexOfSizeZeroItsSize) {
+    WholeFrameWalk walk;
+    walk.Area.Offset = 310;
+    walk.Area.Count = 100;
+    walk.Front = 302;
+    walk.OldIndexes = {{250, 302, false}};
+    walk.Size = FrameSize{64, 48};
+    walk.Frames = {{0, 50}};
+    walk.SoundChunks = {{50, 100}};
+    Bytes movie(410, 0);
+    PutBigEndian(movie.data() + 250, 0, 4);
+    std::copy_n("moov", 4, movie.begin() + 254);
+    const Bytes file = Joined(RepairedMoviePieces(walk, kRates), movie);
+    EXPECT_EQ(BigEndianAt(file, 250, 4), 52u);
+    EXPECT_EQ(std::string(file.begin() + 254, file.begin() + 258), "free");
+    const std::vector<AtomSpan> top = AtomRun(file, 250, file.size());
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[1].Type, "mdat");
+    EXPECT_EQ(top[2].Type, "moov");
+    EXPECT_EQ(top[2].End, file.size());
+}
+
+// Where a disk check's padding of the last cluster begins: the rhythm (a
+// frame as large as the first, then steady sound) followed through the
+// frames that end in the last cluster; the end in front of the first frame
+// where it breaks, or at the start marker of the frame the recording stopped
+// in behind steady sound; never in front of the last cluster.
+TEST(RepairMovie, FindsWhereADiskChecksPaddingBegins) {
+    // Frames of 100 bytes, each followed by 50 of sound: frame i at 150 i.
+    const auto frames = [](int count) {
+        std::vector<ByteRange> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back({150 * i, 150 * i + 100});
+        }
+        return out;
+    };
+    const FrameSize size{64, 48};
+    const struct {
+        const char* name;
+        std::vector<ByteRange> frames;
+        std::int64_t clusterStart;
+        std::set<std::size_t> otherSize;  // the frames of another size
+        std::vector<std::int64_t> starts; // where FF D8 FF stands in the sound
+        std::optional<std::int64_t> padding;
+    } cases[] = {
+        {"the rhythm holds", frames(10), 600, {}, {}, std::nullopt},
+        {"frames of another size", frames(10), 600, {6, 7, 8, 9}, {}, 900},
+        {"sound of another size behind a frame",
+         [&] {
+             auto f = frames(10);
+             for (std::size_t i = 7; i < f.size(); ++i) {
+                 f[i].Start += 30;
+                 f[i].End += 30;
+             }
+             return f;
+         }(),
+         600,
+         {},
+         {},
+         900},
+        {"a frame cut off behind steady sound",
+         [&] {
+             auto f = frames(10);
+             for (std::size_t i = 7; i < f.size(); ++i) {
+                 f[i].Start += 80;
+                 f[i].End += 80;
+             }
+             return f;
+         }(),
+         600,
+         {},
+         {1050},
+         1050},
+        {"a break of the movie's own, in front of the last cluster", frames(10), 1000, {6}, {},
+         std::nullopt},
+        {"two frames: no rhythm", frames(2), 0, {1}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t end = c.frames.back().End + 50;
+        EXPECT_EQ(PaddingStart(
+                      c.frames, end, c.clusterStart,
+                      [&](std::size_t i) {
+                          return c.otherSize.contains(i) ? FrameSize{320, 240} : size;
+                      },
+                      [&](std::int64_t at) {
+                          return std::find(c.starts.begin(), c.starts.end(), at) != c.starts.end();
+                      }),
+                  c.padding);
+    }
 }
