@@ -159,6 +159,9 @@ class IndexChecker {
                                            : "it has more than one index");
         }
         const Atom& moov = movieAtoms.front();
+        if (!Fills(moov)) {
+            return Fail("its index's atoms do not fill it");
+        }
         const std::optional<Atom> mvhd = m_reader.Child(moov, "mvhd");
         const std::optional<Timing> movieTiming =
             mvhd ? ReadTiming(m_reader, *mvhd) : std::nullopt;
@@ -197,8 +200,20 @@ class IndexChecker {
         return reading;
     }
 
+    // Whether the atom's children fill its body exactly, as a player reads
+    // them one behind the other.
+    bool Fills(const Atom& parent) {
+        std::uint64_t reached = parent.Body;
+        m_reader.Children(
+            parent.Body, parent.End, [](const Atom&) { return false; }, &reached);
+        return reached == parent.End;
+    }
+
     // Why the track does not read whole; empty when it does.
     std::string ReadTrack(const Atom& trak) {
+        if (!Fills(trak)) {
+            return "a track's atoms do not fill it";
+        }
         const std::optional<Atom> mdia = m_reader.Child(trak, "mdia");
         const std::optional<Atom> hdlr = mdia ? m_reader.Child(*mdia, "hdlr") : std::nullopt;
         char kind[4] = {};
@@ -213,12 +228,16 @@ class IndexChecker {
         const char* const what = video ? "its video track" : "its sound track";
         const std::optional<Atom> tkhd = m_reader.Child(trak, "tkhd");
         const std::optional<Atom> mdhd = m_reader.Child(*mdia, "mdhd");
-        const std::optional<Atom> stbl = m_reader.Path(*mdia, {"minf", "stbl"});
+        const std::optional<Atom> minf = m_reader.Child(*mdia, "minf");
+        const std::optional<Atom> stbl = minf ? m_reader.Child(*minf, "stbl") : std::nullopt;
         const std::optional<Timing> timing = mdhd ? ReadTiming(m_reader, *mdhd) : std::nullopt;
         const std::optional<std::uint64_t> trackDuration =
             tkhd ? ReadTrackDuration(m_reader, *tkhd) : std::nullopt;
         if (!timing || !trackDuration || !stbl) {
             return std::string(what) + " has no readable headers";
+        }
+        if (!Fills(*mdia) || !Fills(*minf) || !Fills(*stbl)) {
+            return std::string(what) + "'s atoms do not fill their parents";
         }
         const std::optional<Atom> stts = m_reader.Child(*stbl, "stts");
         const std::optional<Atom> stsc = m_reader.Child(*stbl, "stsc");

@@ -8,8 +8,9 @@
 // How much of a movie's index CheckMovieIndex holds it to.
 enum class IndexCheck {
     // What a player needs to show every frame and play the sound: the
-    // top-level atoms fill the file exactly, one index ("moov") among them
-    // whose sample tables agree with one another, every frame of its video
+    // top-level atoms fill the file exactly, one index ("moov") among them,
+    // its atoms and those of its tracks filling their parents, whose sample
+    // tables agree with one another, every frame of its video
     // tracks a whole JPEG image of the size the index gives, where it says,
     // every sound chunk inside a media data atom, and a frame at least.
     Playable,

@@ -54,22 +54,29 @@ std::optional<MediaHeader> MediaHeaderAt(CFile& movie, std::uint64_t at, std::ui
 }
 
 // Whether the top-level atoms from from fill [from, to) exactly; *index tells
-// whether a movie atom is among them.
-bool AtomsFill(CFile& movie, std::uint64_t from, std::uint64_t to, bool* index = nullptr) {
+// whether a movie atom is among them. With sizesWritten, an atom whose size
+// is 0 (up to the end of what holds it, zeros among them) fills nothing:
+// kept in front of a repaired movie it would run over all that follows.
+bool AtomsFill(CFile& movie, std::uint64_t from, std::uint64_t to, bool* index = nullptr,
+               bool sizesWritten = false) {
     AtomReader reader(movie);
     bool movieAtom = false;
+    bool unwritten = false;
     std::uint64_t reached = from;
     reader.Children(
         from, to,
         [&](const Atom& atom) {
             movieAtom = movieAtom || atom.Is("moov");
+            unsigned char size[4] = {};
+            unwritten = unwritten || (sizesWritten && movie.ReadAt(atom.Start, size, 4) == 4 &&
+                                      BigEndianValue(size, 4) == 0);
             return false;
         },
         &reached);
     if (index != nullptr) {
         *index = movieAtom;
     }
-    return reached == to;
+    return reached == to && !unwritten;
 }
 
 // Calls found(position of the atom) for every place in [from, to) where one
@@ -223,7 +230,7 @@ MediaDataSearch FindMediaData(CFile& movie, const std::atomic<bool>* stop) {
     }
 
     // The front, when its atoms lead to the header.
-    if (header && header->At > 0 && AtomsFill(movie, 0, header->At)) {
+    if (header && header->At > 0 && AtomsFill(movie, 0, header->At, nullptr, true)) {
         place.Front = header->At;
         const std::uint64_t v = header->At - std::min(header->At, kMediaHeaderBehindV);
         if (camera && v >= kSmallestV && v <= kLargestV && VOf(movie) != v) {

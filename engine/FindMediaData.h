@@ -56,7 +56,8 @@ struct MediaDataSearch {
 // EndUnsure then telling the walk to look for an old index behind its frames,
 // and to end there, or else at ClaimedEnd when there is one (the index behind
 // it damaged, not the size). The front is kept when its top-level atoms fill
-// it up to the header.
+// it up to the header, each with its size written (one of size 0, zeros among
+// them, would run over all that follows it in the repaired movie).
 //
 // NoWholeFrame and NotCameraMovie: the layout leads nowhere and no whole
 // frame lies behind it, in a file that begins like the camera's movies or

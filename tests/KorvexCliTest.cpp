@@ -987,7 +987,7 @@ TEST_F(KorvexCli, WarnsOfADamagedLayoutAndWhereFramesWereFound) {
     EXPECT_NE(run.Err.find("; frames were found from byte " + std::to_string(first) + " on.\n"),
               std::string::npos)
         << run.Err;
-    // (The spec's walk counts the frame it starts inside once more.)
+    // (The walk by the markers counts the frame it starts inside once more.)
     EXPECT_NE(run.Err.find(" frames found, but the movie's description lists " +
                            std::to_string(movie.Frames.size()) +
                            ": those in front of where the damaged layout leads were missed.\n"),
