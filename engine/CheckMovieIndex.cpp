@@ -42,8 +42,8 @@ class TableCursor {
     void Fill() {
         const std::size_t left = m_have - m_used;
         std::copy(m_buffer + m_used, m_buffer + m_have, m_buffer);
-        const auto wanted = static_cast<std::size_t>(
-            std::min<std::uint64_t>(sizeof m_buffer - left, m_end - m_at));
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof m_buffer - left, m_end - m_at));
         const std::size_t got = wanted == 0 ? 0 : m_source.ReadAt(m_at, m_buffer + left, wanted);
         m_at += got;
         m_have = left + got;
@@ -163,8 +163,7 @@ class IndexChecker {
             return Fail("its index's atoms do not fill it");
         }
         const std::optional<Atom> mvhd = m_reader.Child(moov, "mvhd");
-        const std::optional<Timing> movieTiming =
-            mvhd ? ReadTiming(m_reader, *mvhd) : std::nullopt;
+        const std::optional<Timing> movieTiming = mvhd ? ReadTiming(m_reader, *mvhd) : std::nullopt;
         if (!movieTiming) {
             return Fail("its index has no readable movie header");
         }
@@ -379,7 +378,6 @@ class IndexChecker {
 
 } // namespace
 
-IndexReading CheckMovieIndex(ByteSource& movie, IndexCheck check,
-                             const std::atomic<bool>* stop) {
+IndexReading CheckMovieIndex(ByteSource& movie, IndexCheck check, const std::atomic<bool>* stop) {
     return IndexChecker(movie, check, stop).Read();
 }

@@ -25,8 +25,8 @@ PaddingStart(const std::vector<ByteRange>& frames, std::int64_t end, std::int64_
         gaps.push_back(frames[i + 1].Start - frames[i].End);
     }
     std::vector<std::int64_t> sorted = gaps;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
-                     sorted.end());
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     const std::int64_t steady = sorted[sorted.size() / 2];
     const std::optional<FrameSize> size = sizeOf(0);
 

@@ -69,8 +69,8 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     // Read beside the layout, for the warning of a layout that leads nowhere.
     done.MediaHeaderAt = area.Offset - area.HeaderSize;
     char type[4] = {};
-    done.MediaHeaderFound = movie.ReadAt(done.MediaHeaderAt + 4, type, 4) == 4 &&
-                            std::string_view(type, 4) == "mdat";
+    done.MediaHeaderFound =
+        movie.ReadAt(done.MediaHeaderAt + 4, type, 4) == 4 && std::string_view(type, 4) == "mdat";
     done.FileBytes = movie.GetLength();
     // Output names are full paths, so that an error names the file exactly.
     const std::string folder = FullPath(settings.OutputFolder);

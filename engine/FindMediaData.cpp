@@ -43,8 +43,8 @@ std::optional<MediaHeader> MediaHeaderAt(CFile& movie, std::uint64_t at, std::ui
             movie.ReadAt(at + kShortHeader, bytes + kShortHeader, 8) != 8) {
             return std::nullopt;
         }
-        header.Size = std::uint64_t{BigEndianValue(bytes + 8, 4)} << 32 |
-                      BigEndianValue(bytes + 12, 4);
+        header.Size =
+            std::uint64_t{BigEndianValue(bytes + 8, 4)} << 32 | BigEndianValue(bytes + 12, 4);
         header.HeaderSize = kLongHeader;
     }
     if (header.Size != 0 && header.Size < header.HeaderSize) {
@@ -94,8 +94,7 @@ void FindTypes(CFile& movie, std::uint64_t from, std::uint64_t to,
         }
         for (std::size_t i = 0; i + 4 <= got && at + i < to; ++i) {
             const std::string_view here(reinterpret_cast<const char*>(block.data() + i), 4);
-            if (std::find(types.begin(), types.end(), here) != types.end() &&
-                found(at + i - 4)) {
+            if (std::find(types.begin(), types.end(), here) != types.end() && found(at + i - 4)) {
                 return;
             }
         }
@@ -120,9 +119,8 @@ std::optional<MediaHeader> MediaHeaderBefore(CFile& movie, std::uint64_t from, s
 
 // Where the first whole frame behind from begins; nothing when there is
 // none or the stop came (*stopped then set).
-std::optional<std::uint64_t> FirstWholeFrame(CFile& movie, std::uint64_t from,
-                                             std::uint64_t length, const std::atomic<bool>* stop,
-                                             bool* stopped) {
+std::optional<std::uint64_t> FirstWholeFrame(CFile& movie, std::uint64_t from, std::uint64_t length,
+                                             const std::atomic<bool>* stop, bool* stopped) {
     if (from >= length) {
         return std::nullopt;
     }
@@ -221,7 +219,7 @@ MediaDataSearch FindMediaData(CFile& movie, const std::atomic<bool>* stop) {
     }
     if (!fits) {
         // An old index may follow the frames: the walk looks for it.
-        place.EndUnsure = !header ? "no header of its media data is left"
+        place.EndUnsure = !header  ? "no header of its media data is left"
                           : stated ? "its media data's size does not fit the file"
                                    : "its media data's size is not written";
         if (within) {

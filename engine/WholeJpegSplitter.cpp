@@ -74,7 +74,8 @@ std::size_t FirstStartIn(std::span<const unsigned char> bytes) {
 
 // One step of a chain of segments at at, from its four bytes: where it leads.
 // Taken once for every segment of crafted data: kept inline.
-[[gnu::always_inline]] inline SegmentLinks::Link StepOver(const unsigned char* bytes, std::int64_t at, std::int64_t count) {
+[[gnu::always_inline]] inline SegmentLinks::Link StepOver(const unsigned char* bytes,
+                                                          std::int64_t at, std::int64_t count) {
     if (bytes[0] != kMarker) {
         return {Kind::Broken, at};
     }
@@ -283,8 +284,7 @@ WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
                 const std::int64_t heldAt = at;
                 const std::int64_t heldEnd = at + static_cast<std::int64_t>(held.size());
                 while (link.Is == Kind::Continues && link.Target + 4 <= heldEnd &&
-                       link.Target < limit + further &&
-                       m_links.At(link.Target).Is == Kind::None) {
+                       link.Target < limit + further && m_links.At(link.Target).Is == Kind::None) {
                     m_path.push_back({at, link.FrameHeader, true});
                     frameHeader = frameHeader || link.FrameHeader;
                     at = link.Target;
@@ -514,4 +514,3 @@ std::int64_t WholeJpegSplitter::FindMarkerByte(std::int64_t from) {
     }
     return m_count;
 }
-

@@ -46,12 +46,11 @@ enum class FolderFiles {
 };
 
 // The movies in folder (or, as files says, the repair's sources): every
-// regular file directly in it whose name is a movie's, in name order; with recursive, also those in all its subfolders,
-// depth first, the files and subfolders of each folder in name order
-// together. A walk never follows a link to a folder (no loops) and never
-// enters a folder whose name begins with a dot, nor one that Windows marks
-// hidden or the system's ("System Volume Information", "$RECYCLE.BIN"). A
-// subfolder that cannot be read is told in Unread and the rest goes on.
-// Throws CFileException naming folder when folder itself cannot be read.
+// regular file directly in it whose name is a movie's, in name order; with recursive, also those in
+// all its subfolders, depth first, the files and subfolders of each folder in name order together.
+// A walk never follows a link to a folder (no loops) and never enters a folder whose name begins
+// with a dot, nor one that Windows marks hidden or the system's ("System Volume Information",
+// "$RECYCLE.BIN"). A subfolder that cannot be read is told in Unread and the rest goes on. Throws
+// CFileException naming folder when folder itself cannot be read.
 MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive,
                                 FolderFiles files = FolderFiles::Movies);

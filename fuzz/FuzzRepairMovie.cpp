@@ -22,11 +22,11 @@
 #include "engine/WriteRepairedMovie.h"
 #include "framework/File.h"
 #include "jobs/PlanRepair.h"
-#include "support/WholeJpegReference.h"
 #include "support/ExpectedDescription.h"
 #include "support/MovieIndex.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
+#include "support/WholeJpegReference.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -178,7 +178,8 @@ void CheckRepaired(const Bytes& input, const Bytes& out, const WholeFrameWalk& w
     // or, where the input keeps no front of atoms, the camera's made anew.
     Bytes expectedFront = CameraFront();
     if (walk.Front > 0) {
-        expectedFront.assign(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(walk.Front));
+        expectedFront.assign(input.begin(),
+                             input.begin() + static_cast<std::ptrdiff_t>(walk.Front));
         const std::vector<AtomSpan> frontAtoms = AtomRun(input, 0, walk.Front);
         FUZZ_CHECK(!frontAtoms.empty() && frontAtoms.back().End == walk.Front);
         for (const AtomSpan& atom : frontAtoms) {
@@ -346,8 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RepairPlan plan = PlanRepair(path, RateRequest{15, 8000, {}}, quiet, nullptr);
     if (plan.Step == RepairStep::Ready) {
         RepairedMovie repaired;
-        FUZZ_CHECK(WriteRepairedMovie(*plan.Movie, "movie.mov", plan.Pieces, outputs.Path().string(),
-                                      nullptr, &repaired) == RepairOutcome::Repaired);
+        FUZZ_CHECK(WriteRepairedMovie(*plan.Movie, "movie.mov", plan.Pieces,
+                                      outputs.Path().string(), nullptr,
+                                      &repaired) == RepairOutcome::Repaired);
         plan.Movie->Close();
         const Bytes out = ReadFile(repaired.Path);
         std::filesystem::remove(repaired.Path);

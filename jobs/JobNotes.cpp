@@ -25,10 +25,9 @@ std::vector<std::string> Warnings(const JobSummary& summary, const MovieDescript
                        CountText(summary.ClaimedPayloadBytes + 8, "byte", "bytes") +
                        ") does not fit the file (" + std::to_string(summary.FileBytes) + ")";
         }
-        message += framesWalked > 0
-                       ? "; frames were found from byte " + std::to_string(summary.FirstFrameAt) +
-                             " on."
-                       : "; no frame was found behind it.";
+        message += framesWalked > 0 ? "; frames were found from byte " +
+                                          std::to_string(summary.FirstFrameAt) + " on."
+                                    : "; no frame was found behind it.";
         messages.push_back(std::move(message));
     } else if (cutShort) {
         messages.push_back("the movie is cut short: its media data claims " +
@@ -41,9 +40,10 @@ std::vector<std::string> Warnings(const JobSummary& summary, const MovieDescript
         // The walk goes by the JPEG markers alone: more frames than listed
         // come from 8-bit sound that looked like a frame's start; fewer from
         // a cut, else from a start marker that is not there as it should be.
-        const char* hint = framesWalked > listed ? "sound bytes may have looked like a frame's start"
-                           : damaged ? "those in front of where the damaged layout leads were "
-                                       "missed"
+        const char* hint = framesWalked > listed
+                               ? "sound bytes may have looked like a frame's start"
+                           : damaged  ? "those in front of where the damaged layout leads were "
+                                        "missed"
                            : cutShort ? "the rest was cut off"
                                       : "a frame's start marker may be damaged or missing";
         messages.push_back(CountText(framesWalked, "frame", "frames") +

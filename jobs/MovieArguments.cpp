@@ -28,8 +28,8 @@ MovieArgument ExpandMovieArgument(const std::string& argument, bool recursive, F
                            " in its subfolders; -r takes them");
         }
         if (found.Movies.empty()) {
-            expanded.Problem = none + (recursive ? " in this folder or its subfolders"
-                                                 : " in this folder");
+            expanded.Problem =
+                none + (recursive ? " in this folder or its subfolders" : " in this folder");
             return expanded;
         }
         expanded.Movies = std::move(found.Movies);

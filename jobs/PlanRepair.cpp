@@ -73,8 +73,8 @@ RepairPlan PlanRepair(const std::string& moviePath, const RateRequest& request,
         return Ended(std::move(plan), RepairStep::Stopped);
     }
     if (!readBack.Problem.empty()) {
-        plan.Refusal = "the repaired movie would not play: " + readBack.Problem +
-                       "; nothing was written.";
+        plan.Refusal =
+            "the repaired movie would not play: " + readBack.Problem + "; nothing was written.";
         plan.Pieces.clear();
         return Ended(std::move(plan), RepairStep::Unplayable);
     }

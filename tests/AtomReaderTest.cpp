@@ -60,8 +60,8 @@ TEST(AtomReader, ReadsTheAtomsOfASpanAsTheModelDoes) {
         std::uint64_t begin, end;
         std::size_t atoms; // what both must find
     } cases[] = {
-        {"two atoms filling the span", Concat({Header(8, "free"), Header(12, "skip"), junk}), 0,
-         20, 2},
+        {"two atoms filling the span", Concat({Header(8, "free"), Header(12, "skip"), junk}), 0, 20,
+         2},
         {"a size of 0 behind another reaches the span's end",
          Concat({junk, Header(8, "free"), Header(0, "mdat"), junk, junk}), 8, 40, 2},
         {"a size of 0 at the span's start", Concat({Header(0, "mdat"), junk}), 0, 16, 1},
@@ -69,8 +69,7 @@ TEST(AtomReader, ReadsTheAtomsOfASpanAsTheModelDoes) {
         {"a 64-bit size of 8 to 15 is no atom", Concat({Header(1, "mdat", 12), junk}), 0, 24, 0},
         {"a 64-bit header across the span's end",
          Concat({Header(8, "free"), Header(1, "mdat", 16), junk}), 0, 20, 1},
-        {"an atom longer than the span", Concat({Header(8, "free"), Header(64, "moov")}), 0, 16,
-         1},
+        {"an atom longer than the span", Concat({Header(8, "free"), Header(64, "moov")}), 0, 16, 1},
         {"a size below its header", Concat({Header(4, "free"), junk}), 0, 16, 0},
     };
     for (const auto& c : cases) {

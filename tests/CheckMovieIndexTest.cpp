@@ -60,7 +60,8 @@ TEST(CheckMovieIndex, ReadsAnIndexAsAPlayerDoesAndNamesWhatIsWrong) {
         {"bytes behind the last atom", Concat({movie.File, Bytes(5, 0)}),
          "its atoms do not fill the file", "its atoms do not fill the file"},
         {"its index made free",
-         changed(movie.File, [](Bytes& f) { std::copy_n("free", 4, f.begin() + AtomAt(f, "moov") + 4); }),
+         changed(movie.File,
+                 [](Bytes& f) { std::copy_n("free", 4, f.begin() + AtomAt(f, "moov") + 4); }),
          "it has no index", "it has no index"},
         {"a frame's offset one byte off",
          changed(movie.File,
@@ -105,9 +106,11 @@ TEST(CheckMovieIndex, ReadsAnIndexAsAPlayerDoesAndNamesWhatIsWrong) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(folder / "m.mov", c.file);
-        EXPECT_EQ(Check(folder / "m.mov", IndexCheck::Playable).Problem.substr(0, c.playable.size()),
-                  c.playable);
-        EXPECT_EQ(Check(folder / "m.mov", IndexCheck::Playable).Problem.empty(), c.playable.empty());
+        EXPECT_EQ(
+            Check(folder / "m.mov", IndexCheck::Playable).Problem.substr(0, c.playable.size()),
+            c.playable);
+        EXPECT_EQ(Check(folder / "m.mov", IndexCheck::Playable).Problem.empty(),
+                  c.playable.empty());
         EXPECT_EQ(Check(folder / "m.mov", IndexCheck::Exact).Problem.substr(0, c.exact.size()),
                   c.exact);
         EXPECT_EQ(Check(folder / "m.mov", IndexCheck::Exact).Problem.empty(), c.exact.empty());
@@ -129,12 +132,13 @@ TEST(CheckMovieIndex, ReadsARepairedMovieFromItsPieces) {
     const TempFolder folder;
     // Its index lost: the file up to the end of its media data.
     WriteFile(folder / "m.mov",
-              Bytes(movie.File.begin(), movie.File.begin() + static_cast<std::ptrdiff_t>(
-                                                                 movie.V + 110u +
-                                                                 movie.Payload().size())));
+              Bytes(movie.File.begin(),
+                    movie.File.begin() +
+                        static_cast<std::ptrdiff_t>(movie.V + 110u + movie.Payload().size())));
     CFile file(folder / "m.mov", CFile::modeRead);
     FileBytes own(file);
-    EXPECT_EQ(CheckMovieIndex(own, IndexCheck::Playable).Problem, "it has no index (\"moov\" atom)");
+    EXPECT_EQ(CheckMovieIndex(own, IndexCheck::Playable).Problem,
+              "it has no index (\"moov\" atom)");
     RecordingReporter reporter;
     WholeFrameWalk walk;
     ASSERT_EQ(WalkWholeFrames(file, "m.mov", reporter, nullptr, &walk), WalkOutcome::Walked);

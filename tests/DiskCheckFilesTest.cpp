@@ -14,11 +14,11 @@ TEST(DiskCheckFiles, KnowsTheNamesADiskCheckGives) {
         bool file;
         bool folder;
     } cases[] = {
-        {"FILE0001.CHK", true, false}, {"file0001.chk", true, false},
-        {"FSCK0000.REC", true, false}, {".CHK", false, false},
+        {"FILE0001.CHK", true, false},      {"file0001.chk", true, false},
+        {"FSCK0000.REC", true, false},      {".CHK", false, false},
         {"FILE0001.CHK.mov", false, false}, {"FOUND.000", false, true},
-        {"found.012", false, true}, {"FOUND.00", false, false},
-        {"FOUND.0001", false, false}, {"FOUND.A00", false, false},
+        {"found.012", false, true},         {"FOUND.00", false, false},
+        {"FOUND.0001", false, false},       {"FOUND.A00", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -32,15 +32,16 @@ TEST(DiskCheckFiles, KnowsTheNamesADiskCheckGives) {
 // takes the movies alone.
 TEST(DiskCheckFiles, TheRepairTakesWhatADiskCheckSavedBesideTheMovies) {
     const TempFolder card;
-    for (const char* path : {"DCIM/100OLYMP/P1010001.MOV", "DCIM/100OLYMP/P1010002.MOV",
-                             "FOUND.000/FILE0000.CHK", "FOUND.000/FILE0001.CHK",
-                             "FSCK0000.REC", "notes.txt", ".Trashes/FILE0009.CHK"}) {
+    for (const char* path :
+         {"DCIM/100OLYMP/P1010001.MOV", "DCIM/100OLYMP/P1010002.MOV", "FOUND.000/FILE0000.CHK",
+          "FOUND.000/FILE0001.CHK", "FSCK0000.REC", "notes.txt", ".Trashes/FILE0009.CHK"}) {
         std::filesystem::create_directories((card.Path() / path).parent_path());
         WriteFile(card / path, {1});
     }
     const auto names = [&](FolderFiles files) {
         std::vector<std::string> found;
-        for (const FolderMovie& movie : FindFolderMovies(card.Path().string(), true, files).Movies) {
+        for (const FolderMovie& movie :
+             FindFolderMovies(card.Path().string(), true, files).Movies) {
             found.push_back(movie.Path.substr(card.Path().string().size() + 1));
         }
         return found;

@@ -479,7 +479,7 @@ std::vector<AtomSpan> SizedAtoms(const Bytes& file) {
     std::vector<AtomSpan> atoms;
     const std::set<std::string> containers = {"moov", "trak", "mdia", "minf", "stbl", "dinf"};
     std::function<void(std::uint64_t, std::uint64_t)> add = [&](std::uint64_t begin,
-                                                                 std::uint64_t end) {
+                                                                std::uint64_t end) {
         for (const AtomSpan& atom : AtomRun(file, begin, end)) {
             atoms.push_back(atom);
             if (containers.contains(atom.Type)) {
@@ -553,12 +553,12 @@ std::vector<Damage> Damages(const TestMovie& movie, const TestMovie& other) {
     const std::size_t inFrame = movie.Frames[9].size() / 2;
     const std::size_t padded = (FrameStart(movie, 9) + inFrame) / 32768 * 32768 + 32768;
     const std::size_t from = FrameStart(other, 3) + inFrame;
-    damages.push_back(
-        {"the last cluster filled up with another movie",
-         Concat({Prefix(file, FrameStart(movie, 9) + inFrame),
-                 Bytes(other.File.begin() + static_cast<std::ptrdiff_t>(from),
-                       other.File.begin() + static_cast<std::ptrdiff_t>(
-                                                from + padded - FrameStart(movie, 9) - inFrame))})});
+    damages.push_back({"the last cluster filled up with another movie",
+                       Concat({Prefix(file, FrameStart(movie, 9) + inFrame),
+                               Bytes(other.File.begin() + static_cast<std::ptrdiff_t>(from),
+                                     other.File.begin() +
+                                         static_cast<std::ptrdiff_t>(
+                                             from + padded - FrameStart(movie, 9) - inFrame))})});
     return damages;
 }
 
@@ -636,8 +636,7 @@ TEST(FfmpegPeer, RepairsEveryDamageOfTheSweepOrSaysWhy) {
             const std::string repairedPath = folder / "P1010002_repaired.mov";
             if (run.ExitCode != 0) {
                 ++counts["refused, no file"];
-                EXPECT_EQ(folder.Names(),
-                          (std::set<std::string>{"P1010001.MOV", "P1010002.MOV"}))
+                EXPECT_EQ(folder.Names(), (std::set<std::string>{"P1010001.MOV", "P1010002.MOV"}))
                     << run.Err;
                 continue;
             }
@@ -656,8 +655,7 @@ TEST(FfmpegPeer, RepairsEveryDamageOfTheSweepOrSaysWhy) {
             std::string playedPath = repairedPath;
             if (run.Out == "P1010002.MOV\tnothing to repair\tits index reads whole\n") {
                 ++counts["nothing to repair"];
-                EXPECT_EQ(folder.Names(),
-                          (std::set<std::string>{"P1010001.MOV", "P1010002.MOV"}));
+                EXPECT_EQ(folder.Names(), (std::set<std::string>{"P1010001.MOV", "P1010002.MOV"}));
                 playedPath = folder / "P1010002.MOV";
             } else {
                 ++counts["repaired"];

@@ -44,8 +44,8 @@ TEST(NeighboursNearestFirst, TakesTheNeighboursNearestFirstWhateverTheMovieIsCal
 // "file0001.chk" is FILE0001.CHK, here it is another file.
 TEST(NeighboursNearestFirst, TakesWhatADiskCheckSavedButNeitherSubfoldersNorTheMovieItself) {
     const TempFolder folder;
-    for (const char* name : {"FILE0000.CHK", "FILE0001.CHK", "FILE0002.CHK", "P1010001.MOV",
-                             "FSCK0000.REC"}) {
+    for (const char* name :
+         {"FILE0000.CHK", "FILE0001.CHK", "FILE0002.CHK", "P1010001.MOV", "FSCK0000.REC"}) {
         WriteFile(folder / name, {1});
     }
     std::filesystem::create_directory(folder.Path() / "FOUND.000");
@@ -57,11 +57,10 @@ TEST(NeighboursNearestFirst, TakesWhatADiskCheckSavedButNeitherSubfoldersNorTheM
     } cases[] = {
         {"FILE0001.CHK", {"FILE0000.CHK", "FILE0002.CHK", "FSCK0000.REC", "P1010001.MOV"}},
         {"file0001.chk",
-         ignoresCase
-             ? std::vector<std::string>{"FILE0000.CHK", "FILE0002.CHK", "FSCK0000.REC",
-                                        "P1010001.MOV"}
-             : std::vector<std::string>{"FILE0001.CHK", "FILE0002.CHK", "FILE0000.CHK",
-                                        "FSCK0000.REC", "P1010001.MOV"}},
+         ignoresCase ? std::vector<std::string>{"FILE0000.CHK", "FILE0002.CHK", "FSCK0000.REC",
+                                                "P1010001.MOV"}
+                     : std::vector<std::string>{"FILE0001.CHK", "FILE0002.CHK", "FILE0000.CHK",
+                                                "FSCK0000.REC", "P1010001.MOV"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.movie);

@@ -538,7 +538,11 @@ TEST(RepairMovie, FindsWhereADiskChecksPaddingBegins) {
          {},
          {1050},
          1050},
-        {"a break of the movie's own, in front of the last cluster", frames(10), 1000, {6}, {},
+        {"a break of the movie's own, in front of the last cluster",
+         frames(10),
+         1000,
+         {6},
+         {},
          std::nullopt},
         {"two frames: no rhythm", frames(2), 0, {1}, {}, std::nullopt},
     };

@@ -1,5 +1,5 @@
-#include "engine/RunPasses.h"
 #include "engine/WholeJpegSplitter.h"
+#include "engine/RunPasses.h"
 
 #include "framework/File.h"
 #include "moviemaker/MovieBuilder.h"
@@ -53,8 +53,7 @@ Bytes Image() {
     return Concat({kStart, kFrameHeader, kScanHeader, kScanData, kEnd});
 }
 
-std::vector<FrameRanges> FramesAndSound(std::initializer_list<ByteRange> frames,
-                                        std::int64_t end) {
+std::vector<FrameRanges> FramesAndSound(std::initializer_list<ByteRange> frames, std::int64_t end) {
     std::vector<FrameRanges> passes;
     std::int64_t at = 0;
     for (const ByteRange& frame : frames) {
@@ -103,14 +102,14 @@ TEST(WholeJpegSplitter, WalksTheEdgesAsThePlainModelDoes) {
     const Bytes broken = {0xFF, 0xD8, 0xFF, 0x00};
     Bytes chain = Concat({broken, kStart});
     for (int i = 0; i < 12; ++i) {
-        chain = Concat({chain, Segment(0xE0, i == 2 ? Bytes{7, 7, 7, 0xFF, 0xD8, 0xFF}
-                                                     : Bytes(6, 0x11))});
+        chain = Concat(
+            {chain, Segment(0xE0, i == 2 ? Bytes{7, 7, 7, 0xFF, 0xD8, 0xFF} : Bytes(6, 0x11))});
     }
     chain = Concat({chain, kFrameHeader, kScanHeader, kScanData, kEnd});
     // B's whole image inside A's first segment; A's scan, behind B's, ends
     // at a start marker: B's scan must not be taken to end where A's does.
-    const Bytes nested = Concat({broken, kStart, Segment(0xE1, image), kFrameHeader, kScanHeader,
-                                 {1, 2, 3}, broken});
+    const Bytes nested = Concat(
+        {broken, kStart, Segment(0xE1, image), kFrameHeader, kScanHeader, {1, 2, 3}, broken});
     const struct {
         const char* name;
         Bytes data;
@@ -134,14 +133,18 @@ TEST(WholeJpegSplitter, WalksTheEdgesAsThePlainModelDoes) {
          4096,
          {{{0, n}, {n, n + 4}}}},
         {"a scan without a frame header is no frame",
-         Concat({kStart, kScanHeader, kScanData, kEnd, sound, image}),
-         4096,
+         Concat({kStart, kScanHeader, kScanData, kEnd, sound, image}), 4096,
          FramesAndSound({{24, 24 + n}}, 24 + n)},
         {"FF D9 where a segment should begin is no frame",
-         Concat({kStart, kFrameHeader, {0xFF, 0xD9, 0, 4, 0, 0}, kScanHeader, kScanData, kEnd,
-                 sound, image}),
-         4096,
-         FramesAndSound({{43, 43 + n}}, 43 + n)},
+         Concat({kStart,
+                 kFrameHeader,
+                 {0xFF, 0xD9, 0, 4, 0, 0},
+                 kScanHeader,
+                 kScanData,
+                 kEnd,
+                 sound,
+                 image}),
+         4096, FramesAndSound({{43, 43 + n}}, 43 + n)},
         {"a fill byte in front of a segment is one byte",
          Concat({kStart, {0xFF}, kFrameHeader, kScanHeader, kScanData, kEnd, sound}),
          4096,

@@ -61,8 +61,7 @@ Step StepAt(const Bytes& data, std::size_t at) {
 
 // Whether the bytes from start (FF D8 FF) are a whole image; its end into
 // *end when they are.
-Verdict Judge(const Bytes& data, std::size_t start, std::size_t mostHeaderBytes,
-              std::size_t* end) {
+Verdict Judge(const Bytes& data, std::size_t start, std::size_t mostHeaderBytes, std::size_t* end) {
     // The header: segments up to the first scan, within mostHeaderBytes.
     std::size_t at = start + 2;
     bool frameHeader = false;
