@@ -28,30 +28,35 @@ MovieResult RepairOne(const MovieTask& task) {
             progress.Complete();
         }
         progress.Clear();
+        for (const std::string& note : plan.Notes) {
+            Report(moviePath, note);
+        }
         switch (plan.Step) {
         case RepairStep::NotCameraMovie:
             Report(moviePath, RefusalText(moviePath, kRepairAdvice));
             return MovieResult::Failed;
+        case RepairStep::AlreadyRepaired:
+            task.Output.Write(NothingToRepairLine(displayName, "a repaired movie"));
+            return MovieResult::Done;
+        case RepairStep::NothingToRepair:
+            task.Output.Write(NothingToRepairLine(displayName, "its index reads whole"));
+            return MovieResult::Done;
         case RepairStep::Stopped:
             Report(moviePath, kRepairInterrupted);
             return MovieResult::Interrupted;
         case RepairStep::Refused:
+        case RepairStep::Unplayable:
             Report(moviePath, plan.Refusal);
             return MovieResult::Failed;
         case RepairStep::NoRates:
+            Report(moviePath, plan.Chosen.Problem);
+            return MovieResult::Failed;
         case RepairStep::Ready:
             break;
         }
-        for (const std::string& note : plan.Chosen.Notes) {
-            Report(moviePath, note);
-        }
-        if (!plan.Chosen.Rates) {
-            Report(moviePath, plan.Chosen.Problem);
-            return MovieResult::Failed;
-        }
         RepairedMovie repaired;
         CFileException error;
-        switch (WriteRepairedMovie(*plan.Movie, displayName, plan.Walk, *plan.Chosen.Rates,
+        switch (WriteRepairedMovie(*plan.Movie, displayName, plan.Pieces,
                                    OutputFolderFor(moviePath, line.OutputFolder, task.Subfolders),
                                    &task.Interrupted, &repaired, &error)) {
         case RepairOutcome::NotCreated:
@@ -64,7 +69,7 @@ MovieResult RepairOne(const MovieTask& task) {
         case RepairOutcome::Repaired:
             break;
         }
-        plan.Movie->File.Close();
+        plan.Movie->Close();
         task.Output.Write(
             RepairSummaryLine(task.NameRepeats ? moviePath : displayName, repaired.Path,
                               static_cast<long long>(plan.Walk.Frames.size()), *plan.Chosen.Rates));

@@ -40,3 +40,11 @@ std::string RepairSummaryLine(const std::string& displayName, const std::string&
     line += " Hz\n";
     return line;
 }
+
+std::string NothingToRepairLine(const std::string& displayName, const std::string& why) {
+    std::string line = displayName;
+    line += "\tnothing to repair\t";
+    line += why;
+    line += '\n';
+    return line;
+}

@@ -26,3 +26,8 @@ std::string SummaryLine(const std::string& displayName, const ExtractionOptions&
 //   clip.mov <TAB> clip_repaired.mov <TAB> 120 frames <TAB> 15 fps <TAB> 8000 Hz
 std::string RepairSummaryLine(const std::string& displayName, const std::string& repairedPath,
                               long long frames, const RepairRates& rates);
+
+// The line korvex-cli --repair prints on stdout for a movie left as it is,
+// with why:
+//   clip.mov <TAB> nothing to repair <TAB> its index reads whole
+std::string NothingToRepairLine(const std::string& displayName, const std::string& why);

@@ -59,7 +59,10 @@ std::vector<FolderMovie> ExpandArguments(const CommandLine& line, int* status) {
     std::vector<FolderMovie> movies;
     for (const std::string& argument : line.Movies) {
         try {
-            MovieArgument expanded = ExpandMovieArgument(argument, line.Recursive);
+            // The repair takes what a disk check saved as well.
+            MovieArgument expanded =
+                ExpandMovieArgument(argument, line.Recursive,
+                                    line.Repair ? FolderFiles::RepairSources : FolderFiles::Movies);
             for (const UnreadFolder& unread : expanded.Unread) {
                 Report(unread.Path, "skipped: " + unread.Reason);
                 *status = kSomeFailed;

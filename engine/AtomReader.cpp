@@ -1,7 +1,6 @@
 #include "engine/AtomReader.h"
 
 #include "engine/BigEndianValue.h"
-#include "framework/File.h"
 
 #include <algorithm>
 
@@ -46,7 +45,7 @@ std::optional<std::uint32_t> AtomReader::Value(const Atom& atom, std::uint64_t o
 bool AtomReader::Bytes(const Atom& atom, std::uint64_t offset, void* buffer, int count) {
     const auto size = static_cast<std::uint64_t>(count);
     return atom.BodySize() >= size && offset <= atom.BodySize() - size &&
-           m_file.ReadAt(atom.Body + offset, buffer, size) == size;
+           m_source.ReadAt(atom.Body + offset, buffer, size) == size;
 }
 
 std::optional<Atom> AtomReader::HeaderAt(std::uint64_t at, std::uint64_t end) {
@@ -54,7 +53,7 @@ std::optional<Atom> AtomReader::HeaderAt(std::uint64_t at, std::uint64_t end) {
         return std::nullopt;
     }
     unsigned char header[kLongHeaderSize];
-    if (m_file.ReadAt(at, header, kHeaderSize) != kHeaderSize) {
+    if (m_source.ReadAt(at, header, kHeaderSize) != kHeaderSize) {
         return std::nullopt;
     }
     Atom atom;
@@ -67,7 +66,7 @@ std::optional<Atom> AtomReader::HeaderAt(std::uint64_t at, std::uint64_t end) {
     } else if (size == 1) {
         headerSize = kLongHeaderSize;
         if (end - at < kLongHeaderSize ||
-            m_file.ReadAt(at + kHeaderSize, header + kHeaderSize, 8) != 8) {
+            m_source.ReadAt(at + kHeaderSize, header + kHeaderSize, 8) != 8) {
             return std::nullopt;
         }
         size =

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/ByteSource.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
-
-class CFile;
 
 // One QuickTime atom as it lies in the file.
 struct Atom {
@@ -18,13 +18,15 @@ struct Atom {
     std::uint64_t BodySize() const { return End - Body; }
 };
 
-// Reads the atom tree of a QuickTime file that may be damaged or hostile.
-// Sizes are taken as QuickTime defines them: 0 reaches to the end of what
-// holds the atom, 1 puts a 64-bit size behind the type. Reads only with
-// CFile::ReadAt, so the file's position stays where it was, and never
-// allocates by a size read from the file: a damaged size, an atom that claims
-// more than its parent holds and more than kMostAtoms headers in one reader's
-// life end the search where they stand. Throws CFileException when a read
+// Reads the atom tree of a QuickTime file that may be damaged or hostile, on
+// disk or made of pieces (ByteSource). Sizes are taken as QuickTime defines
+// them: 0 reaches to the end of what holds the atom, 1 puts a 64-bit size
+// behind the type (which must fit in what holds the atom, and be at least
+// the 16 bytes of such a header). Reads a file only with CFile::ReadAt, so
+// the file's position stays where it was, nothing past the span it is asked
+// to read, and never allocates by a size read from the file: a damaged size,
+// an atom that claims more than its parent holds and more than kMostAtoms
+// headers in one reader's life end the search where they stand. Throws CFileException when a read
 // fails (not at the file's end).
 class AtomReader {
   public:
@@ -32,23 +34,35 @@ class AtomReader {
     // has a few dozen; a damaged one must not keep the reader busy.
     static constexpr int kMostAtoms = 10000;
 
-    explicit AtomReader(CFile& file) : m_file(file) {}
+    // The source (or file) must outlive the reader.
+    explicit AtomReader(ByteSource& source) : m_source(source) {}
+    explicit AtomReader(CFile& file) : m_file(file), m_source(*m_file) {}
 
     // Calls visit(atom) for the atoms that lie one after another in
     // [begin, end) until visit returns true; false when none did. A damaged
-    // header or an atom beyond end ends the run.
-    template <typename Visit> bool Children(std::uint64_t begin, std::uint64_t end, Visit visit) {
-        for (std::uint64_t at = begin; at < end;) {
+    // header or an atom beyond end ends the run; *reached (when given) then
+    // says where the run stopped: end when the atoms fill [begin, end)
+    // exactly.
+    template <typename Visit>
+    bool Children(std::uint64_t begin, std::uint64_t end, Visit visit,
+                  std::uint64_t* reached = nullptr) {
+        std::uint64_t at = begin;
+        bool found = false;
+        while (at < end) {
             const std::optional<Atom> atom = HeaderAt(at, end);
             if (!atom) {
-                return false;
+                break;
             }
             if (visit(*atom)) {
-                return true;
+                found = true;
+                break;
             }
             at = atom->End;
         }
-        return false;
+        if (reached != nullptr) {
+            *reached = at;
+        }
+        return found;
     }
 
     // The first child of parent of the given type.
@@ -65,6 +79,7 @@ class AtomReader {
   private:
     std::optional<Atom> HeaderAt(std::uint64_t at, std::uint64_t end);
 
-    CFile& m_file;
+    std::optional<FileBytes> m_file; // when made for a file
+    ByteSource& m_source;
     int m_visited = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -65,6 +66,12 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     JobSummary done;
     done.PayloadBytes = area.Count;
     done.ClaimedPayloadBytes = area.ClaimedCount;
+    // Read beside the layout, for the warning of a layout that leads nowhere.
+    done.MediaHeaderAt = area.Offset - area.HeaderSize;
+    char type[4] = {};
+    done.MediaHeaderFound =
+        movie.ReadAt(done.MediaHeaderAt + 4, type, 4) == 4 && std::string_view(type, 4) == "mdat";
+    done.FileBytes = movie.GetLength();
     // Output names are full paths, so that an error names the file exactly.
     const std::string folder = FullPath(settings.OutputFolder);
     const bool getPictures = options.GetPictures == 1;
@@ -89,6 +96,9 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
 
     const WalkOutcome walked =
         RunPasses(splitter, displayName, reporter, settings.Stop, [&](const FrameRanges& ranges) {
+            if (done.FirstFrameAt == 0) {
+                done.FirstFrameAt = area.Offset + static_cast<std::uint64_t>(ranges.Picture.Start);
+            }
             if (getPictures) {
                 TellOfFreedNames(pictureNamer, *watch);
                 if (!WritePicture(pictureNamer, payload, ranges.Picture, folder, settings, done)) {

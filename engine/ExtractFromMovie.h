@@ -45,6 +45,14 @@ struct JobSummary {
     // was taken apart as far as it goes.
     std::int64_t PayloadBytes = 0;
     std::int64_t ClaimedPayloadBytes = 0;
+    // Where the layout says the media data atom's header lies, whether an
+    // atom of type "mdat" stands there (the layout is damaged where none
+    // does: its size and payload are then whatever lies there), the file's
+    // size, and where the first frame walked begins (0 when none was).
+    std::uint64_t MediaHeaderAt = 0;
+    bool MediaHeaderFound = true;
+    std::uint64_t FileBytes = 0;
+    std::uint64_t FirstFrameAt = 0;
 };
 
 // Takes one movie apart: every frame becomes a picture file and the sound

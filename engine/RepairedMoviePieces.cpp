@@ -12,16 +12,31 @@ namespace {
 constexpr std::uint64_t kShortHeaderSize = 8;
 constexpr std::uint64_t kLongHeaderSize = 16;
 constexpr std::uint64_t kTypeOffset = 4;
-constexpr std::uint64_t kTypeSize = 4;
+constexpr std::uint64_t kPreviewSize = 20;
+constexpr std::uint64_t kVOffset = 94;
+constexpr std::uint64_t kMediaHeaderBehindV = 102;
+constexpr std::uint64_t kNewV = 155; // the smallest: an empty variable block
+
+// The front of a movie whose own is lost: the camera's preview atom and a
+// "free" atom that holds V, up to the media data's header at V + 102.
+std::vector<unsigned char> CameraFront() {
+    std::vector<unsigned char> front(kNewV + kMediaHeaderBehindV, 0);
+    PutBigEndian(front.data(), kPreviewSize, 4);
+    std::copy_n("pnot", 4, front.begin() + 4);
+    std::copy_n("PICT", 4, front.begin() + 14); // the preview's type
+    PutBigEndian(front.data() + 18, 1, 2);      // its index
+    PutBigEndian(front.data() + kPreviewSize, front.size() - kPreviewSize, 4);
+    std::copy_n("free", 4, front.begin() + kPreviewSize + 4);
+    PutBigEndian(front.data() + kVOffset, kNewV, 2);
+    return front;
+}
 
 } // namespace
 
 std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const RepairRates& rates) {
     const auto kept = static_cast<std::uint64_t>(walk.End());
-    const std::uint64_t headerOffset = walk.Area.Offset - walk.Area.HeaderSize;
     const bool wide = kShortHeaderSize + kept > kMost32;
     const std::uint64_t headerSize = wide ? kLongHeaderSize : kShortHeaderSize;
-    const std::uint64_t payloadStart = headerOffset + headerSize;
 
     std::vector<RepairPiece> pieces;
     const auto slice = [&](std::uint64_t from, std::uint64_t to) {
@@ -34,13 +49,41 @@ std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const R
         pieces.push_back({0, size, std::move(bytes)});
     };
 
-    std::uint64_t at = 0;
-    for (const std::uint64_t index : walk.OldIndexes) {
-        slice(at, index + kTypeOffset);
-        made({'f', 'r', 'e', 'e'});
-        at = index + kTypeOffset + kTypeSize;
+    std::uint64_t headerOffset = walk.Front;
+    if (walk.Front == 0) {
+        std::vector<unsigned char> front = CameraFront();
+        headerOffset = front.size();
+        made(std::move(front));
+    } else {
+        // The kept front, with what must change in it made anew: each old
+        // index's type and the layout's V, in the order they lie.
+        std::vector<std::pair<std::uint64_t, std::vector<unsigned char>>> changes;
+        for (const OldIndex& index : walk.OldIndexes) {
+            // Its size written out: a size of 0 (to the end of what holds
+            // it) would run over the new media data and index.
+            std::vector<unsigned char> header(kShortHeaderSize);
+            PutBigEndian(header.data(), index.WideSize ? 1 : index.End - index.Start, 4);
+            std::copy_n("free", 4, header.begin() + kTypeOffset);
+            changes.push_back({index.Start, std::move(header)});
+        }
+        if (walk.NewV) {
+            std::vector<unsigned char> v(2);
+            PutBigEndian(v.data(), *walk.NewV, 2);
+            changes.push_back({kVOffset, std::move(v)});
+        }
+        std::sort(changes.begin(), changes.end());
+        std::uint64_t at = 0;
+        for (auto& [offset, bytes] : changes) {
+            if (offset < at || offset + bytes.size() > walk.Front) {
+                continue; // V inside an old index's header is no V
+            }
+            slice(at, offset);
+            at = offset + bytes.size();
+            made(std::move(bytes));
+        }
+        slice(at, walk.Front);
     }
-    slice(at, headerOffset);
+    const std::uint64_t payloadStart = headerOffset + headerSize;
 
     std::vector<unsigned char> header(headerSize);
     const std::uint64_t atomSize = headerSize + kept;
@@ -68,6 +111,21 @@ std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const R
                    std::back_inserter(tracks.SoundChunks), mediaPiece);
     made(MovieAtom(tracks));
     return pieces;
+}
+
+bool IsRepairedName(const std::string& displayName) {
+    std::string base = BaseName(displayName);
+    if (base.empty()) {
+        base = displayName;
+    }
+    // "_repaired", or "_repaired_" and a number: the namer's next free names.
+    const std::size_t tail = base.find_last_not_of("0123456789");
+    if (tail != std::string::npos && tail + 1 < base.size() && base[tail] == '_') {
+        base.erase(tail);
+    }
+    static const std::string kMark = "_repaired";
+    return base.size() >= kMark.size() &&
+           base.compare(base.size() - kMark.size(), kMark.size(), kMark) == 0;
 }
 
 std::string RepairedBaseName(const std::string& displayName) {

@@ -25,16 +25,25 @@ struct RepairPiece {
     friend bool operator==(const RepairPiece&, const RepairPiece&) = default;
 };
 
-// The repaired movie of a walk, as pieces: the movie's bytes up to the media
-// data (each old index's type made "free", its bytes passed over by
-// players), a media data atom header sized to what is kept (16 bytes with a
-// 64-bit size when that passes 4 GiB), the kept payload up to the walk's
-// last range, then a new movie atom (MovieAtom) whose samples are the walk's
-// frames and whose chunks are its sound ranges, at the frame size of
-// walk.Size. A plain function of its arguments: a front end that cannot
+// The repaired movie of a walk, as pieces: the front, the movie's own bytes
+// up to the media data (walk.Front; each old index's header made that of a
+// "free" atom of its size, its bytes passed over by players; V rewritten
+// where walk.NewV says) or, where
+// the movie keeps none, one made anew as the camera lays it out (a "pnot"
+// preview atom and a "free" atom holding V, the media data's header at
+// V + 102 with V = 155); a media data atom header sized to what is kept (16
+// bytes with a 64-bit size when that passes 4 GiB), the kept payload up to
+// the walk's last range, then a new movie atom (MovieAtom) whose samples are
+// the walk's frames and whose chunks are its sound ranges, at the frame size
+// of walk.Size. A plain function of its arguments: a front end that cannot
 // write files (the browser) joins the pieces itself. The walk must have a
 // frame and a size.
 std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const RepairRates& rates);
+
+// Whether the display name is a repaired movie's: its base ends in
+// "_repaired" or "_repaired_N" ("P1010001_repaired.mov",
+// "P1010001_repaired_2.mov"); such a movie is never repaired again.
+bool IsRepairedName(const std::string& displayName);
 
 // The name a repaired movie is given: <base>_repaired, the base being the
 // display name up to its last dot, or the whole name when that leaves none

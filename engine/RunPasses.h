@@ -12,8 +12,9 @@ enum class WalkOutcome { Walked, NotCameraMovie, Stopped };
 // The pass loop every walk of a movie shares: before each pass it looks at
 // stop (when given) and reports the walker's percent and the status text of
 // displayName to reporter; then it hands the pass's ranges to visit. Walked
-// when the walker has no more; Stopped when stop was raised before a pass or
-// visit returned false. Throws what the walker and visit throw.
+// when the walker has no more; Stopped when stop was raised before a pass, or
+// when a pass gave nothing with stop raised (a walker that looks at stop
+// inside its pass ends it so), or visit returned false. Throws what the walker and visit throw.
 //
 // A walker offers HasMore(), ProgressPercent(), PassNumber() and NextPass()
 // as FrameSplitter does.
@@ -27,7 +28,8 @@ WalkOutcome RunPasses(Walker& walker, const std::string& displayName, JobReporte
         reporter.ReportPass(walker.ProgressPercent(), StatusText(displayName, walker.PassNumber()));
         const auto ranges = walker.NextPass();
         if (!ranges) {
-            break;
+            // A walker that sees the stop inside its pass ends it with nothing.
+            return stop != nullptr && stop->load() ? WalkOutcome::Stopped : WalkOutcome::Walked;
         }
         if (!visit(*ranges)) {
             return WalkOutcome::Stopped;

@@ -1,24 +1,24 @@
 #include "engine/WalkWholeFrames.h"
 
 #include "engine/AtomReader.h"
+#include "engine/CountText.h"
+#include "engine/DiskCheckPadding.h"
+#include "engine/FindMediaData.h"
 #include "engine/PayloadWindow.h"
 #include "engine/WholeJpegSplitter.h"
+#include "framework/File.h"
 
 #include <algorithm>
 
 namespace {
 
-// A window only for finding the first frame of a neighbouring movie.
-constexpr std::size_t kFirstFrameWindow = std::size_t{64} << 10;
-
-// The top-level movie atoms that lie wholly in front of the media data's
-// header at end.
-std::vector<std::uint64_t> IndexesInFront(CFile& movie, std::uint64_t end) {
-    std::vector<std::uint64_t> found;
+// The top-level movie atoms that lie wholly in front of end.
+std::vector<OldIndex> IndexesInFront(CFile& movie, std::uint64_t end) {
+    std::vector<OldIndex> found;
     AtomReader reader(movie);
     reader.Children(0, end, [&](const Atom& atom) {
         if (atom.Is("moov")) {
-            found.push_back(atom.Start);
+            found.push_back({atom.Start, atom.End, atom.Body - atom.Start > 8});
         }
         return false;
     });
@@ -28,6 +28,20 @@ std::vector<std::uint64_t> IndexesInFront(CFile& movie, std::uint64_t end) {
 std::optional<FrameSize> SizeOf(CFile& movie, const DataArea& area, const ByteRange& frame) {
     return JpegFrameSize(movie, area.Offset + static_cast<std::uint64_t>(frame.Start),
                          static_cast<std::uint64_t>(frame.Size()));
+}
+
+// Leaves out of the walk everything from payload position end on.
+void EndAt(WholeFrameWalk& walk, std::int64_t end) {
+    std::erase_if(walk.Frames, [&](const ByteRange& frame) { return frame.End > end; });
+    std::erase_if(walk.SoundChunks, [&](const ByteRange& sound) { return sound.Start >= end; });
+    if (!walk.SoundChunks.empty()) {
+        walk.SoundChunks.back().End = std::min(walk.SoundChunks.back().End, end);
+    }
+}
+
+// The payload position behind the last frame, or 0.
+std::int64_t BehindFrames(const WholeFrameWalk& walk) {
+    return walk.Frames.empty() ? 0 : walk.Frames.back().End;
 }
 
 } // namespace
@@ -43,13 +57,28 @@ std::int64_t WholeFrameWalk::End() const {
     return end;
 }
 
-WalkOutcome WalkWholeFrames(OpenedMovie& movie, const std::string& displayName,
-                            JobReporter& reporter, const std::atomic<bool>* stop,
-                            WholeFrameWalk* walk) {
+WalkOutcome WalkWholeFrames(CFile& movie, const std::string& displayName, JobReporter& reporter,
+                            const std::atomic<bool>* stop, WholeFrameWalk* walk) {
+    const MediaDataSearch search = FindMediaData(movie, stop);
+    switch (search.Is) {
+    case MediaDataFound::Stopped:
+        return WalkOutcome::Stopped;
+    case MediaDataFound::NotCameraMovie:
+        return WalkOutcome::NotCameraMovie;
+    case MediaDataFound::NoWholeFrame:
+        *walk = WholeFrameWalk{};
+        return WalkOutcome::Walked;
+    case MediaDataFound::Found:
+        break;
+    }
+    const MediaDataPlace& place = search.Place;
     WholeFrameWalk found;
-    found.Area = movie.Area;
-    PayloadWindow payload(movie.File, movie.Area);
-    WholeJpegSplitter splitter(payload);
+    found.Area = place.Area;
+    found.Front = place.Front;
+    found.NewV = place.NewV;
+    found.Notes = place.Notes;
+    PayloadWindow payload(movie, place.Area);
+    WholeJpegSplitter splitter(payload, stop);
     const WalkOutcome walked =
         RunPasses(splitter, displayName, reporter, stop, [&](const FrameRanges& ranges) {
             if (!ranges.Picture.IsEmpty()) {
@@ -63,11 +92,52 @@ WalkOutcome WalkWholeFrames(OpenedMovie& movie, const std::string& displayName,
     if (walked == WalkOutcome::Stopped) {
         return walked;
     }
-    if (!found.Frames.empty()) {
-        found.Size = SizeOf(movie.File, movie.Area, found.Frames.front());
+
+    const std::uint64_t offset = place.Area.Offset;
+    if (!place.EndUnsure.empty() && !found.Frames.empty()) {
+        const std::optional<std::uint64_t> index =
+            OldIndexBehind(movie, offset + static_cast<std::uint64_t>(BehindFrames(found)));
+        if (index) {
+            EndAt(found, static_cast<std::int64_t>(*index - offset));
+            found.Notes.push_back(place.EndUnsure +
+                                  "; the media data was taken up to the old index behind its "
+                                  "frames, at byte " +
+                                  std::to_string(*index) + ".");
+        } else if (place.ClaimedEnd) {
+            EndAt(found, static_cast<std::int64_t>(*place.ClaimedEnd - offset));
+        }
     }
-    found.Description = ReadMovieDescription(movie.File);
-    found.OldIndexes = IndexesInFront(movie.File, movie.Area.Offset - movie.Area.HeaderSize);
+
+    const std::uint64_t length = movie.GetLength();
+    if (length >= kSavedCluster && length % kSavedCluster == 0) {
+        const std::int64_t clusterStart =
+            static_cast<std::int64_t>(length - kSavedCluster) - static_cast<std::int64_t>(offset);
+        const std::optional<std::int64_t> padding = PaddingStart(
+            found.Frames, found.End(), clusterStart,
+            [&](std::size_t i) { return SizeOf(movie, place.Area, found.Frames[i]); },
+            [&](std::int64_t at) {
+                unsigned char bytes[3] = {};
+                return movie.ReadAt(offset + static_cast<std::uint64_t>(at), bytes, 3) == 3 &&
+                       bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+            });
+        if (padding) {
+            EndAt(found, *padding);
+            const std::uint64_t leftOut = length - offset - static_cast<std::uint64_t>(*padding);
+            found.Notes.push_back(
+                "its last " + CountText(static_cast<long long>(leftOut), "byte", "bytes") +
+                ", from byte " + std::to_string(offset + static_cast<std::uint64_t>(*padding)) +
+                ", break the movie's rhythm in the file's last 32 KiB cluster: a disk check's "
+                "padding, left out.");
+        }
+    }
+
+    if (!found.Frames.empty()) {
+        found.Size = SizeOf(movie, place.Area, found.Frames.front());
+    }
+    found.Description = ReadMovieDescription(movie);
+    if (found.Front > 0) {
+        found.OldIndexes = IndexesInFront(movie, found.Front);
+    }
     *walk = std::move(found);
     return WalkOutcome::Walked;
 }
@@ -83,7 +153,7 @@ std::string RepairRefusal(const WholeFrameWalk& walk) {
 }
 
 std::optional<FrameSize> FirstWholeFrameSize(OpenedMovie& movie) {
-    PayloadWindow payload(movie.File, movie.Area, kFirstFrameWindow);
+    PayloadWindow payload(movie.File, movie.Area);
     WholeJpegSplitter splitter(payload);
     while (const std::optional<FrameRanges> ranges = splitter.NextPass()) {
         if (!ranges->Picture.IsEmpty()) {

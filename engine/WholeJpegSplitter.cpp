@@ -2,22 +2,111 @@
 
 #include "engine/JpegMarkers.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 using namespace jpeg;
+using Kind = SegmentLinks::Kind;
 
-// Segments in one image before it counts as no frame: real images have a
-// dozen or so; a damaged chain must not keep the walk busy.
-constexpr int kMostSegments = 1000;
 // Markers below C0 are reserved or stand alone: none begins a segment.
 constexpr unsigned char kFirstSegmentMarker = 0xC0;
+// How far a check that follows a chain of segments goes on past its own
+// limit, as a share of it, so that the starts behind it, whose limits lie a
+// little further, find the chain followed that far and need not take a step
+// each: 16 KiB for the usual limit, within half the job's window.
+constexpr std::int64_t kFollowFurtherShare = 6;
+
+// Sixteen bytes compared at once: GCC and Clang make these the processor's
+// vector instructions on every target, and plain code where it has none.
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlock = sizeof(Block);
+
+Block LoadBlock(const unsigned char* bytes) {
+    Block block;
+    std::memcpy(&block, bytes, kBlock);
+    return block;
+}
+
+// The index of the first lane set in a comparison's result; 16 for none.
+template <typename Lanes> std::size_t FirstLane(const Lanes& lanes) {
+    std::uint64_t halves[2];
+    static_assert(sizeof lanes == sizeof halves);
+    std::memcpy(halves, &lanes, sizeof halves);
+    for (int half = 0; half < 2; ++half) {
+        if (halves[half] != 0) {
+            const int bit = std::endian::native == std::endian::little
+                                ? std::countr_zero(halves[half])
+                                : std::countl_zero(halves[half]);
+            return static_cast<std::size_t>(8 * half + bit / 8);
+        }
+    }
+    return kBlock;
+}
+
+// The first i where bytes holds FF D8 FF; bytes.size() - 2 (or 0 for fewer
+// than 3 bytes) when there is none. Data crafted with a start marker every
+// few bytes must not cost a library call for each.
+std::size_t FirstStartIn(std::span<const unsigned char> bytes) {
+    const unsigned char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size < 3) {
+        return 0;
+    }
+    std::size_t i = 0;
+    for (; i + kBlock + 2 <= size; i += kBlock) {
+        const std::size_t lane = FirstLane((LoadBlock(data + i) == kMarker) &
+                                           (LoadBlock(data + i + 1) == kStartOfImage) &
+                                           (LoadBlock(data + i + 2) == kMarker));
+        if (lane < kBlock) {
+            return i + lane;
+        }
+    }
+    for (; i + 3 <= size; ++i) {
+        if (data[i] == kMarker && data[i + 1] == kStartOfImage && data[i + 2] == kMarker) {
+            return i;
+        }
+    }
+    return size - 2;
+}
+
+// One step of a chain of segments at at, from its four bytes: where it leads.
+// Taken once for every segment of crafted data: kept inline.
+[[gnu::always_inline]] inline SegmentLinks::Link StepOver(const unsigned char* bytes,
+                                                          std::int64_t at, std::int64_t count) {
+    if (bytes[0] != kMarker) {
+        return {Kind::Broken, at};
+    }
+    const unsigned char code = bytes[1];
+    if (code == kMarker) {
+        return {Kind::Continues, at + 1}; // a fill byte
+    }
+    if (code < kFirstSegmentMarker || code == kStartOfImage || code == kEndOfImage) {
+        return {Kind::Broken, at};
+    }
+    const std::int64_t length = bytes[2] << 8 | bytes[3];
+    if (length < 2) {
+        return {Kind::Broken, at};
+    }
+    const std::int64_t next = at + 2 + length;
+    if (next > count) {
+        return {Kind::Cut, at};
+    }
+    if (code == kStartOfScan) {
+        return {Kind::Scan, at};
+    }
+    return {Kind::Continues, next, IsFrameHeader(code)};
+}
 
 } // namespace
 
-WholeJpegSplitter::WholeJpegSplitter(PayloadWindow& payload)
-    : m_payload(payload), m_count(payload.Count()) {}
+WholeJpegSplitter::WholeJpegSplitter(PayloadWindow& payload, const std::atomic<bool>* stop,
+                                     std::int64_t mostHeaderBytes)
+    : m_payload(payload), m_stop(stop),
+      m_mostHeaderBytes(std::clamp<std::int64_t>(mostHeaderBytes, 1, kMostHeaderBytes)),
+      m_count(payload.Count()) {}
 
 std::optional<FrameRanges> WholeJpegSplitter::NextPass() {
     if (!HasMore()) {
@@ -41,10 +130,22 @@ std::optional<FrameRanges> WholeJpegSplitter::NextPass() {
     }
     ranges.Picture = *m_next;
     m_next = FindWholeFrame(ranges.Picture.End);
+    if (m_stopped) {
+        m_done = true;
+        return std::nullopt;
+    }
     ranges.Sound = {ranges.Picture.End, m_next ? m_next->Start : m_keptEnd};
     m_frameEnd = ranges.Picture.End;
     ++m_passes;
     return ranges;
+}
+
+bool WholeJpegSplitter::LookAtStop() {
+    if (!m_stopped && m_stop->load(std::memory_order_relaxed)) {
+        m_stopped = true;
+        m_done = true;
+    }
+    return m_stopped;
 }
 
 std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
@@ -54,118 +155,357 @@ std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
     // it taken as the frame cut off.
     std::optional<std::int64_t> firstCut;
     for (std::int64_t at = from;;) {
+        if (m_remember) {
+            at = PassOverStarts(at);
+        }
         const std::int64_t start = FindStart(at);
+        if (m_stopped) {
+            return std::nullopt;
+        }
         if (start == m_count) {
             m_keptEnd = firstCut.value_or(m_count);
             return std::nullopt;
         }
-        std::int64_t end = 0;
-        const Check check = CheckFrame(start, &end);
-        if (check == Check::Whole) {
-            return ByteRange{start, end};
+        const Verdict verdict = CheckFrame(start);
+        switch (verdict.Is) {
+        case Check::Whole:
+            return ByteRange{start, verdict.End};
+        case Check::Stopped:
+            return std::nullopt;
+        case Check::CutOff:
+            firstCut = firstCut.value_or(start);
+            break;
+        case Check::NotAFrame:
+            break;
         }
-        if (check == Check::CutOff && !firstCut) {
-            firstCut = start;
-        }
+        m_remember = true;
         at = start + 1;
     }
 }
 
-WholeJpegSplitter::Check WholeJpegSplitter::CheckFrame(std::int64_t start, std::int64_t* end) {
-    m_payload.KeepFrom(start);
-    bool frameHeader = false;
-    std::int64_t at = start + 2; // behind FF D8
-    for (int segment = 0; segment < kMostSegments; ++segment) {
-        const int first = ByteAt(at);
-        if (first >= 0 && first != kMarker) {
-            return Check::NotAFrame;
+std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from) {
+    // Six bytes of each start are looked at: its marker, and the marker and
+    // length of the segment behind it.
+    constexpr std::size_t kLooked = 6;
+    std::int64_t at = from;
+    while (at + static_cast<std::int64_t>(kLooked) <= m_count && !StopSeen()) {
+        m_payload.KeepFrom(at);
+        const std::span<const unsigned char> bytes = m_payload.At(at, 3);
+        if (bytes.size() < kLooked) {
+            return at;
         }
-        const int marker = ByteAt(at + 1);
-        if (first < 0 || marker < 0) {
-            return Check::CutOff;
+        const std::size_t usable = bytes.size() - (kLooked - 1);
+        for (std::size_t i = 0; i < usable;) {
+            const std::size_t found = i + FirstStartIn(bytes.subspan(i, usable - i + 2));
+            if (found >= usable) {
+                break;
+            }
+            if (!QuickNotAFrame(at + static_cast<std::int64_t>(found), bytes.data() + found)) {
+                return at + static_cast<std::int64_t>(found);
+            }
+            i = found + 1;
         }
-        if (marker == kMarker) {
-            ++at; // a fill byte
-            continue;
-        }
-        const auto code = static_cast<unsigned char>(marker);
-        if (code < kFirstSegmentMarker || code == kStartOfImage || code == kEndOfImage) {
-            return Check::NotAFrame;
-        }
-        const int high = ByteAt(at + 2);
-        const int low = ByteAt(at + 3);
-        if (high < 0 || low < 0) {
-            return Check::CutOff;
-        }
-        const std::int64_t length = high << 8 | low;
-        if (length < 2) {
-            return Check::NotAFrame;
-        }
-        frameHeader = frameHeader || IsFrameHeader(code);
-        at += 2 + length;
-        if (at > m_count) {
-            return Check::CutOff;
-        }
-        if (code != kStartOfScan) {
-            continue;
-        }
-        if (!frameHeader) {
-            return Check::NotAFrame;
-        }
-        if (const std::optional<Check> check = CheckScanData(&at, end)) {
-            return *check;
-        }
+        at += static_cast<std::int64_t>(usable);
     }
-    return Check::NotAFrame;
+    return at;
 }
 
-std::optional<WholeJpegSplitter::Check> WholeJpegSplitter::CheckScanData(std::int64_t* at,
-                                                                         std::int64_t* end) {
+bool WholeJpegSplitter::QuickNotAFrame(std::int64_t start, const unsigned char* bytes) const {
+    const SegmentLinks::Link step = StepOver(bytes + 2, start + 2, m_count);
+    if (step.Is == Kind::Broken) {
+        return true;
+    }
+    if (step.Is != Kind::Continues) {
+        return false; // a scan or the data's end: the check's to judge
+    }
+    const std::int64_t limit = start + m_mostHeaderBytes;
+    if (step.Target >= limit) {
+        return true;
+    }
+    const SegmentLinks::Link first = m_links.At(step.Target);
+    if (first.Is == Kind::Broken || (first.Is == Kind::Continues && first.Target >= limit)) {
+        return true;
+    }
+    if (first.Is != Kind::Continues) {
+        return false;
+    }
+    const SegmentLinks::Link second = m_links.At(first.Target);
+    return second.Is == Kind::Broken || (second.Is == Kind::Continues && second.Target >= limit);
+}
+
+WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
+    m_payload.KeepFrom(start);
+    if (!m_scanEnds.empty() && m_scanEnds.begin()->first < start) {
+        // Scans that end in front of this start are no later start's.
+        m_scanEnds.erase(m_scanEnds.begin(), m_scanEnds.lower_bound(start));
+    }
+    // Past limit the verdict is known; a chain is followed further only
+    // where this check takes the steps near it, for the starts behind.
+    const std::int64_t limit = start + m_mostHeaderBytes;
+    const std::int64_t further = m_remember ? m_mostHeaderBytes / kFollowFurtherShare : 0;
+    bool frameHeader = false;
+    bool extending = false;
+    SegmentLinks::Link end;
+    m_path.clear();
+    m_stepped = 0;
+    std::int64_t at = start + 2;
+    if (m_remember) {
+        // The start marker's last byte followed by a fill byte: the chain
+        // goes on behind it, as it does for most starts in crafted data.
+        const std::span<const unsigned char> behind = m_payload.At(at, 2);
+        if (behind.size() >= 2 && behind[1] == kMarker) {
+            ++at;
+        }
+    }
+    for (;;) {
+        if (at >= limit + further) {
+            end = {Kind::Continues, at, false}; // the header is longer than a frame's
+            break;
+        }
+        if (StopSeen()) {
+            return {Check::Stopped};
+        }
+        SegmentLinks::Link link = m_links.At(at);
+        const bool fresh = link.Is == Kind::None;
+        if (fresh) {
+            if (at >= limit && !extending) {
+                end = {Kind::Continues, at, false};
+                break;
+            }
+            extending = extending || at >= limit - further;
+            link = Step(at);
+            ++m_stepped;
+            if (extending) {
+                // The steps beyond the limit, one fresh position after
+                // another, their bytes in the window: taken here without
+                // the loop's other business (a crafted chain takes as many
+                // as the data has starts).
+                const std::span<const unsigned char> held = m_payload.At(at, 1);
+                const std::int64_t heldAt = at;
+                const std::int64_t heldEnd = at + static_cast<std::int64_t>(held.size());
+                while (link.Is == Kind::Continues && link.Target + 4 <= heldEnd &&
+                       link.Target < limit + further && m_links.At(link.Target).Is == Kind::None) {
+                    m_path.push_back({at, link.FrameHeader, true});
+                    frameHeader = frameHeader || link.FrameHeader;
+                    at = link.Target;
+                    link = StepOver(held.data() + (at - heldAt), at, m_count);
+                    ++m_stepped;
+                }
+            }
+        }
+        if (m_remember) {
+            m_path.push_back({at, link.FrameHeader, fresh});
+        }
+        frameHeader = frameHeader || link.FrameHeader;
+        if (link.Is != Kind::Continues) {
+            end = link;
+            break;
+        }
+        at = link.Target;
+    }
+    Remember(end);
+    if (end.Is == Kind::Continues || end.Target >= limit) {
+        return {Check::NotAFrame};
+    }
+    switch (end.Is) {
+    case Kind::Cut:
+        return {Check::CutOff};
+    case Kind::Scan:
+        return frameHeader ? FollowScans(ScanStart(end.Target)) : Verdict{Check::NotAFrame};
+    default:
+        return {Check::NotAFrame};
+    }
+}
+
+void WholeJpegSplitter::Remember(const SegmentLinks::Link& end) {
+    if (!m_remember) {
+        return;
+    }
+    // The check's first position, inside its own start marker, is no other
+    // chain's; a check that stepped only there and followed a link or two
+    // (one whose chain merged at once into a known one) has nothing to
+    // shorten; a link that already says as much is left as it is.
+    if (m_stepped <= 1 && m_path.size() <= 3) {
+        return;
+    }
+    bool frameHeader = false;
+    for (auto step = m_path.rbegin(); step + 1 < m_path.rend(); ++step) {
+        frameHeader = frameHeader || step->FrameHeader;
+        const SegmentLinks::Link link{end.Is, end.Target, frameHeader};
+        if (step->Fresh || m_links.At(step->Position) != link) {
+            m_links.Set(step->Position, link);
+        }
+    }
+}
+
+SegmentLinks::Link WholeJpegSplitter::Step(std::int64_t at) {
+    if (at + 4 <= m_count) {
+        const std::span<const unsigned char> held = m_payload.At(at, 3);
+        if (held.size() >= 4) {
+            return StepOver(held.data(), at, m_count);
+        }
+    }
+    // Near the data's end, or the window's: byte by byte.
+    unsigned char bytes[4] = {};
+    int have = 0;
+    for (; have < 4 && at + have < m_count; ++have) {
+        bytes[have] = static_cast<unsigned char>(ByteAt(at + have));
+    }
+    if (have >= 1 && bytes[0] != kMarker) {
+        return {Kind::Broken, at};
+    }
+    if (have < 2) {
+        return {Kind::Cut, at};
+    }
+    if (bytes[1] != kMarker) {
+        const unsigned char code = bytes[1];
+        if (code < kFirstSegmentMarker || code == kStartOfImage || code == kEndOfImage) {
+            return {Kind::Broken, at};
+        }
+        if (have < 4) {
+            return {Kind::Cut, at};
+        }
+    }
+    return StepOver(bytes, at, m_count);
+}
+
+std::int64_t WholeJpegSplitter::ScanStart(std::int64_t at) {
+    return at + 2 + (ByteAt(at + 2) << 8 | ByteAt(at + 3));
+}
+
+WholeJpegSplitter::Verdict WholeJpegSplitter::FollowScans(std::int64_t scan) {
+    // The scan ends behind this chain shares their verdict.
+    std::vector<std::int64_t> ends;
+    Verdict verdict;
+    for (;;) {
+        const std::int64_t end = ScanEndOf(scan);
+        if (m_stopped) {
+            return {Check::Stopped};
+        }
+        if (m_remember) {
+            if (const std::optional<Verdict>& after = m_scanEnds[end].After) {
+                verdict = *after;
+                break;
+            }
+            ends.push_back(end);
+        }
+        if (end == m_count) {
+            verdict = {Check::CutOff};
+            break;
+        }
+        const int marker = ByteAt(end + 1);
+        if (marker == kEndOfImage) {
+            verdict = {Check::Whole, end + 2};
+            break;
+        }
+        if (marker == kStartOfImage) {
+            verdict = {Check::NotAFrame};
+            break;
+        }
+        if (const std::optional<Verdict> broken = RunBetweenScans(end, &scan)) {
+            verdict = *broken;
+            break;
+        }
+    }
+    if (verdict.Is != Check::Stopped) {
+        for (const std::int64_t end : ends) {
+            m_scanEnds[end].After = verdict;
+        }
+    }
+    return verdict;
+}
+
+std::optional<WholeJpegSplitter::Verdict> WholeJpegSplitter::RunBetweenScans(std::int64_t at,
+                                                                             std::int64_t* scan) {
+    for (int step = 0; step < kMostStepsBetweenScans; ++step) {
+        const SegmentLinks::Link link = Step(at);
+        switch (link.Is) {
+        case Kind::Continues:
+            at = link.Target;
+            break;
+        case Kind::Scan:
+            *scan = ScanStart(at);
+            return std::nullopt;
+        case Kind::Cut:
+            return Verdict{Check::CutOff};
+        default:
+            return Verdict{Check::NotAFrame};
+        }
+    }
+    return Verdict{Check::NotAFrame};
+}
+
+std::int64_t WholeJpegSplitter::ScanEndOf(std::int64_t from) {
+    if (!m_remember) {
+        return FindScanEnd(from, m_count + 1);
+    }
+    // A scan that starts inside the data of a known one ends where it ends.
+    const auto known = m_scanEnds.lower_bound(from);
+    if (known != m_scanEnds.end() && known->second.From <= from) {
+        return known->first;
+    }
+    const std::int64_t limit = known != m_scanEnds.end() ? known->second.From : m_count + 1;
+    const std::int64_t end = FindScanEnd(from, limit);
+    if (m_stopped) {
+        return m_count;
+    }
+    if (end < 0) {
+        known->second.From = from;
+        return known->first;
+    }
+    const auto [found, added] = m_scanEnds.try_emplace(end, ScanEnd{from, std::nullopt});
+    if (!added) {
+        found->second.From = std::min(found->second.From, from);
+    }
+    return end;
+}
+
+std::int64_t WholeJpegSplitter::FindScanEnd(std::int64_t from, std::int64_t limit) {
     // FF only as a stuffed byte, a restart marker or a fill byte, until the
     // marker that follows the data.
-    for (;;) {
-        const std::int64_t ff = FindMarkerByte(*at);
+    for (std::int64_t at = from;;) {
+        const std::int64_t ff = FindMarkerByte(at);
+        if (m_stopped) {
+            return m_count;
+        }
+        if (ff >= limit) {
+            return -1;
+        }
         const int next = ByteAt(ff + 1);
         if (next < 0) {
-            return Check::CutOff;
+            return m_count;
         }
         const auto after = static_cast<unsigned char>(next);
         if (after == kStuffing || StandsAlone(after)) {
-            *at = ff + 2;
+            at = ff + 2;
         } else if (after == kMarker) {
-            *at = ff + 1;
-        } else if (after == kEndOfImage) {
-            *end = ff + 2;
-            return Check::Whole;
-        } else if (after == kStartOfImage) {
-            return Check::NotAFrame;
+            at = ff + 1;
         } else {
-            *at = ff; // another segment: a table or a further scan
-            return std::nullopt;
+            return ff;
         }
     }
 }
 
 std::int64_t WholeJpegSplitter::FindStart(std::int64_t from) {
     for (std::int64_t at = from; at + 3 <= m_count;) {
+        if (StopSeen()) {
+            return m_count;
+        }
         const std::span<const unsigned char> bytes = m_payload.At(at, 3);
-        const std::size_t searched = bytes.size() - 2;
-        const void* ff = std::memchr(bytes.data(), kMarker, searched);
-        if (ff == nullptr) {
-            at += static_cast<std::int64_t>(searched);
-            continue;
+        const std::size_t i = FirstStartIn(bytes);
+        if (i + 2 < bytes.size()) {
+            return at + static_cast<std::int64_t>(i);
         }
-        const auto i = static_cast<const unsigned char*>(ff) - bytes.data();
-        if (bytes[i + 1] == kStartOfImage && bytes[i + 2] == kMarker) {
-            return at + i;
-        }
-        at += i + 1;
+        at += static_cast<std::int64_t>(bytes.size() - 2);
     }
     return m_count;
 }
 
 std::int64_t WholeJpegSplitter::FindMarkerByte(std::int64_t from) {
     for (std::int64_t at = from; at < m_count;) {
+        if (StopSeen()) {
+            return m_count;
+        }
         const std::span<const unsigned char> bytes = m_payload.At(at);
         if (const void* ff = std::memchr(bytes.data(), kMarker, bytes.size())) {
             return at + (static_cast<const unsigned char*>(ff) - bytes.data());
@@ -173,11 +513,4 @@ std::int64_t WholeJpegSplitter::FindMarkerByte(std::int64_t from) {
         at += static_cast<std::int64_t>(bytes.size());
     }
     return m_count;
-}
-
-int WholeJpegSplitter::ByteAt(std::int64_t position) {
-    if (position >= m_count) {
-        return -1;
-    }
-    return m_payload.At(position)[0];
 }

@@ -2,20 +2,26 @@
 
 #include "engine/FrameSplitter.h"
 #include "engine/PayloadWindow.h"
+#include "engine/SegmentLinks.h"
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 // Walks a movie's payload as its repair must: a range is a frame only when it
 // is a whole JPEG image, a start marker FF D8 followed by a chain of
 // well-formed segments, each with its length, with a frame header (SOF)
-// before the first scan, and the scan's data up to the end marker FF D9. Bytes
-// that only look like a start (sound near full scale can hold FF D8 FF) stay
-// in the sound around them. A frame that the end of the data cuts off is no
-// frame, and it and everything behind it are left out: the walk ends with the
-// sound in front of it. (A start in the last sound whose bytes claim a
-// segment past the end cannot be told from such a frame, and ends the sound
-// there too.)
+// before the first scan, and the scan's data up to the end marker FF D9
+// (between scans, at most kMostStepsBetweenScans segments and fill bytes).
+// The header, from the start marker to the first scan's header, lies within
+// the first mostHeaderBytes of the frame. Bytes that only look like a start
+// (sound near full scale can hold FF D8 FF) stay in the sound around them. A
+// frame that the end of the data cuts off is no frame, and it and everything
+// behind it are left out: the walk ends with the sound in front of it. (A
+// start in the last sound whose bytes claim a segment past the end cannot be
+// told from such a frame, and ends the sound there too.)
 //
 // Each pass yields one frame and the sound behind it up to the next whole
 // frame's start (or the end of what is kept); a first pass with an empty
@@ -24,48 +30,119 @@
 // frame's end lies inside the data, and the last of them finds nothing, so
 // that a reporter counting passes counts the frames alike; data without a
 // whole frame yields nothing.
-// The same walker interface as FrameSplitter's, for RunPasses. Reads only
-// forward except after a start that proved no frame, from which the search
-// goes on one byte further; each start is checked once, and a check ends at
-// the next start marker, so the walk stays linear but for chains of segment
-// lengths in damaged data. The window must outlive the splitter. Throws
-// what the window throws.
+//
+// Linear in the bytes searched, whatever they hold: once a start proves no
+// frame, the chains of segments its check followed are remembered
+// (SegmentLinks), as are where scans end and what follows them, so that no
+// later start follows them again. A raised stop is seen inside a pass too,
+// between starts, segments and window loads: the pass then yields nothing
+// and Stopped() tells why. The same walker interface as FrameSplitter's, for
+// RunPasses. The window must outlive the splitter. Throws what the window
+// throws, and CMemoryException when the memory of chains cannot be had.
 class WholeJpegSplitter {
   public:
-    explicit WholeJpegSplitter(PayloadWindow& payload);
+    // Real headers, an Exif segment of 64 KiB with its thumbnail included,
+    // take less. At most half the job's window less a segment, so that a
+    // check reads inside the window that keeps its start.
+    static constexpr std::int64_t kMostHeaderBytes = std::int64_t{96} << 10;
+    // A progressive image has a few tables between its scans.
+    static constexpr int kMostStepsBetweenScans = 64;
+
+    // mostHeaderBytes: 1 to kMostHeaderBytes (tests take less).
+    explicit WholeJpegSplitter(PayloadWindow& payload, const std::atomic<bool>* stop = nullptr,
+                               std::int64_t mostHeaderBytes = kMostHeaderBytes);
 
     bool HasMore() const { return !m_done && m_frameEnd < m_count; }
     int ProgressPercent() const { return PercentOf(m_frameEnd, m_count); }
     std::int64_t PassNumber() const { return m_passes + 1; }
-    // One pass; nothing when the walk is over.
+    // One pass; nothing when the walk is over or the stop came.
     std::optional<FrameRanges> NextPass();
+    // Whether the stop ended the walk.
+    bool Stopped() const { return m_stopped; }
 
   private:
-    enum class Check { Whole, NotAFrame, CutOff };
+    enum class Check { Whole, NotAFrame, CutOff, Stopped };
+    struct Verdict {
+        Check Is = Check::NotAFrame;
+        std::int64_t End = 0; // behind the end marker of a whole frame
+    };
+    // Where a scan ends (the marker behind its data) and, once known, what
+    // the chain makes of the frame from there.
+    struct ScanEnd {
+        std::int64_t From = 0; // the lowest scan start known to end here
+        std::optional<Verdict> After;
+    };
 
     // The first whole frame at or after from; nothing when there is none, and
     // m_keptEnd then says where the kept bytes end.
     std::optional<ByteRange> FindWholeFrame(std::int64_t from);
-    // Whether the bytes from start (FF D8 FF) are a whole frame; its end
-    // into *end when they are.
-    Check CheckFrame(std::int64_t start, std::int64_t* end);
-    // Follows a scan's data from *at: Whole with the image's end into *end at
-    // the end marker, NotAFrame at a start marker, CutOff at the end of the
-    // data; nothing, with *at on the marker, when another segment follows.
-    std::optional<Check> CheckScanData(std::int64_t* at, std::int64_t* end);
+    // Passes over the starts from from on whose chains merge at once into
+    // known ones that prove them no frames: where the first other start
+    // lies, or how far it looked (data crafted with a start every few bytes
+    // must cost little more a start than a look at it).
+    std::int64_t PassOverStarts(std::int64_t from);
+    // Whether the start at start, whose six bytes bytes holds, is proven no
+    // frame by its first step and a link or two.
+    bool QuickNotAFrame(std::int64_t start, const unsigned char* bytes) const;
+    // Whether the bytes from start (FF D8 FF) are a whole frame.
+    Verdict CheckFrame(std::int64_t start);
+    // The frame from the scan that starts at scan, its header read.
+    Verdict FollowScans(std::int64_t scan);
+    // The segments behind a scan's end marker at at, up to the next scan:
+    // the scan's start into *scan, or the verdict.
+    std::optional<Verdict> RunBetweenScans(std::int64_t at, std::int64_t* scan);
+    // One step of a chain of segments at at: where it leads.
+    SegmentLinks::Link Step(std::int64_t at);
+    // Where the scan's data from from ends: the marker that follows it, or
+    // m_count when the data ends first; -1 when it lies at or behind limit.
+    std::int64_t FindScanEnd(std::int64_t from, std::int64_t limit);
+    // FindScanEnd, with what earlier scans found.
+    std::int64_t ScanEndOf(std::int64_t from);
+    // The start of the scan data behind the scan header at at.
+    std::int64_t ScanStart(std::int64_t at);
+    // Links every position of m_path to where its walk ended.
+    void Remember(const SegmentLinks::Link& end);
     // The first FF D8 FF at or after from; m_count when there is none.
     std::int64_t FindStart(std::int64_t from);
     // The first FF at or after from; m_count when there is none.
     std::int64_t FindMarkerByte(std::int64_t from);
     // The byte at position; -1 past the end of the data.
-    int ByteAt(std::int64_t position);
+    int ByteAt(std::int64_t position) {
+        return position < m_count ? m_payload.At(position)[0] : -1;
+    }
+    // Whether the stop has come; remembered once seen. Looked at once in so
+    // many calls: each costs a step, a start or a window's bytes.
+    bool StopSeen() {
+        if (m_stop == nullptr || (++m_calls & (kStopEvery - 1)) != 0) {
+            return m_stopped;
+        }
+        return LookAtStop();
+    }
+    bool LookAtStop();
+    static constexpr std::uint32_t kStopEvery = 256;
 
     PayloadWindow& m_payload;
+    const std::atomic<bool>* m_stop;
+    std::int64_t m_mostHeaderBytes;
     std::int64_t m_count;
     std::int64_t m_frameEnd = 0; // behind the last frame yielded
     std::int64_t m_keptEnd = 0;
     std::optional<ByteRange> m_next; // the frame the next pass yields
     bool m_started = false;
     bool m_done = false;
+    bool m_stopped = false;
+    std::uint32_t m_calls = 0; // to StopSeen
     std::int64_t m_passes = 0;
+    // What proven starts leave behind, from the first start that is no frame.
+    bool m_remember = false;
+    SegmentLinks m_links;
+    std::map<std::int64_t, ScanEnd> m_scanEnds; // by the end's position
+    // The positions one check passed.
+    struct Passed {
+        std::int64_t Position = 0;
+        bool FrameHeader = false; // its step holds a frame header
+        bool Fresh = false;       // it had no link yet
+    };
+    std::vector<Passed> m_path;
+    int m_stepped = 0; // the steps among them taken, not followed by a link
 };

@@ -24,11 +24,10 @@ bool Copy(CFile& movie, std::uint64_t offset, std::uint64_t count, CFile& out,
 
 } // namespace
 
-RepairOutcome WriteRepairedMovie(OpenedMovie& movie, const std::string& displayName,
-                                 const WholeFrameWalk& walk, const RepairRates& rates,
+RepairOutcome WriteRepairedMovie(CFile& movie, const std::string& displayName,
+                                 const std::vector<RepairPiece>& pieces,
                                  const std::string& outputFolder, const std::atomic<bool>* stop,
                                  RepairedMovie* repaired, CFileException* error) {
-    const std::vector<RepairPiece> pieces = RepairedMoviePieces(walk, rates);
     OutputNamer namer(FullPath(outputFolder), RepairedBaseName(displayName), ".mov");
     std::optional<OutputNamer::Created> created = namer.CreateNext(CFile::Hold::WhileOpen, error);
     if (!created) {
@@ -39,7 +38,7 @@ RepairOutcome WriteRepairedMovie(OpenedMovie& movie, const std::string& displayN
         for (const RepairPiece& piece : pieces) {
             if (!piece.Made.empty()) {
                 out.Write(piece.Made.data(), piece.Made.size());
-            } else if (!Copy(movie.File, piece.MovieOffset, piece.Size, out, stop)) {
+            } else if (!Copy(movie, piece.MovieOffset, piece.Size, out, stop)) {
                 created->Discard();
                 return RepairOutcome::Stopped;
             }

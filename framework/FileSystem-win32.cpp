@@ -140,3 +140,32 @@ bool CanMakeFilesIn(const std::string& folder) {
     CloseHandle(file);
     return true;
 }
+
+namespace {
+
+// The volume and index that tell a file apart, through a handle that asks for
+// no access, so that a movie held open without sharing can be looked at too.
+std::optional<std::pair<DWORD, std::uint64_t>> FileIdentity(const std::string& path) {
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const BOOL read = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    if (!read) {
+        return std::nullopt;
+    }
+    return std::make_pair(information.dwVolumeSerialNumber,
+                          std::uint64_t{information.nFileIndexHigh} << 32 |
+                              information.nFileIndexLow);
+}
+
+} // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    const auto first = FileIdentity(a);
+    return first && first == FileIdentity(b);
+}

@@ -57,3 +57,9 @@ std::optional<std::uint64_t> FileSizeOf(const std::string& path);
 // in. On Windows a file is made and removed at once to find out, as only that
 // tells; POSIX asks the system. Never throws.
 bool CanMakeFilesIn(const std::string& folder);
+
+// Whether the two paths name one file, as the file system compares names:
+// "p1010002.mov" and "P1010002.MOV" do on a file system that ignores case
+// (Windows', a memory card's FAT on any system) and do not where case
+// counts. False when either cannot be looked at.
+bool IsSameFile(const std::string& a, const std::string& b);

@@ -1,5 +1,6 @@
 #include "framework/FolderMovies.h"
 
+#include "framework/DiskCheckFiles.h"
 #include "framework/FileException.h"
 #include "framework/FileSystem.h"
 #include "framework/PathParts.h"
@@ -25,32 +26,37 @@ bool IsSystemFolderName(const std::string& name) {
     return SameFolded(name, "$RECYCLE.BIN") || SameFolded(name, "System Volume Information");
 }
 
-bool Enters(const FolderEntry& entry) {
-    return entry.Kind == PathKind::Folder && !entry.IsLink && !entry.IsHiddenOrSystem &&
+bool Enters(const FolderEntry& entry, FolderFiles files) {
+    const bool hidden = entry.IsHiddenOrSystem &&
+                        !(files == FolderFiles::RepairSources && IsDiskCheckFolderName(entry.Name));
+    return entry.Kind == PathKind::Folder && !entry.IsLink && !hidden &&
            entry.Name.front() != '.' && !IsSystemFolderName(entry.Name);
 }
 
-// A movie's own file, not the resource file macOS writes beside it on a disk
-// without its attributes ("._P1010001.MOV", AppleDouble).
-bool IsMovieFile(const FolderEntry& entry) {
-    return entry.Kind == PathKind::File && IsMovieName(entry.Name) &&
-           entry.Name.rfind("._", 0) != 0;
+// A movie's own file (or a disk check's, for the repair), not the resource
+// file macOS writes beside it on a disk without its attributes
+// ("._P1010001.MOV", AppleDouble).
+bool Takes(const FolderEntry& entry, FolderFiles files) {
+    return entry.Kind == PathKind::File && entry.Name.rfind("._", 0) != 0 &&
+           (IsMovieName(entry.Name) ||
+            (files == FolderFiles::RepairSources && IsDiskCheckFileName(entry.Name)));
 }
 
 // Adds the movies of folder (whose entries are given) to found, depth first
 // when recursive.
 void Walk(const std::string& folder, std::vector<FolderEntry> entries,
-          std::vector<std::string>& subfolders, bool recursive, MoviesOfFolder& found) {
+          std::vector<std::string>& subfolders, bool recursive, FolderFiles files,
+          MoviesOfFolder& found) {
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         return MovieNameOrder(a.Name, b.Name);
     });
     for (const FolderEntry& entry : entries) {
         const std::string path = JoinPath(folder, entry.Name);
-        if (IsMovieFile(entry)) {
+        if (Takes(entry, files)) {
             found.Movies.push_back({path, subfolders});
             continue;
         }
-        if (!recursive || !Enters(entry)) {
+        if (!recursive || !Enters(entry, files)) {
             continue;
         }
         std::vector<FolderEntry> inner;
@@ -61,7 +67,7 @@ void Walk(const std::string& folder, std::vector<FolderEntry> entries,
             continue;
         }
         subfolders.push_back(entry.Name);
-        Walk(path, std::move(inner), subfolders, recursive, found);
+        Walk(path, std::move(inner), subfolders, recursive, files, found);
         subfolders.pop_back();
     }
 }
@@ -87,14 +93,14 @@ bool IsMovieName(const std::string& name) {
                       [](char a, char b) { return Folded(a) == Folded(b); });
 }
 
-MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive) {
+MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive, FolderFiles files) {
     MoviesOfFolder found;
     std::vector<std::string> subfolders;
     std::vector<FolderEntry> entries = FolderEntries(folder);
-    Walk(folder, entries, subfolders, recursive, found);
+    Walk(folder, entries, subfolders, recursive, files, found);
     if (!recursive && found.Movies.empty()) {
         MoviesOfFolder below;
-        Walk(folder, std::move(entries), subfolders, true, below);
+        Walk(folder, std::move(entries), subfolders, true, files, below);
         found.MoviesBelow = below.Movies.size();
     }
     return found;

@@ -36,15 +36,27 @@ bool MovieNameOrder(const std::string& a, const std::string& b);
 // in any case.
 bool IsMovieName(const std::string& name);
 
-// The movies in folder: every regular file directly in it whose name is a
-// movie's, in name order; with recursive, also those in all its subfolders,
-// depth first, the files and subfolders of each folder in name order
-// together. What computers leave on a card is passed over, never counted:
-// files whose names begin with "._" (macOS's resource files), folders whose
-// names begin with a dot (.Trashes, .Spotlight-V100, .fseventsd), the
-// folders "$RECYCLE.BIN" and "System Volume Information" in any case, and
-// those that Windows marks hidden or the system's. A walk never follows a
-// link to a folder (no loops); devices, pipes and sockets are no movies. A
-// subfolder that cannot be read is told in Unread and the rest goes on.
-// Throws CFileException naming folder when folder itself cannot be read.
-MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive);
+// Which files a folder stands for.
+enum class FolderFiles {
+    Movies, // the files whose names are movies' (IsMovieName)
+    // Those and the files a disk check saved (IsDiskCheckFileName), for the
+    // repair; the folders chkdsk saves them in are entered even where Windows
+    // marks them hidden.
+    RepairSources,
+};
+
+// The movies in folder (or, as files says, the repair's sources): every
+// regular file directly in it whose name is a movie's, in name order; with
+// recursive, also those in all its subfolders, depth first, the files and
+// subfolders of each folder in name order together. What computers leave on
+// a card is passed over, never counted: files whose names begin with "._"
+// (macOS's resource files), folders whose names begin with a dot (.Trashes,
+// .Spotlight-V100, .fseventsd), the folders "$RECYCLE.BIN" and "System
+// Volume Information" in any case, and those that Windows marks hidden or
+// the system's (but a disk check's folders for the repair's sources). A walk
+// never follows a link to a folder (no loops); devices, pipes and sockets
+// are no movies. A subfolder that cannot be read is told in Unread and the
+// rest goes on. Throws CFileException naming folder when folder itself
+// cannot be read.
+MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive,
+                                FolderFiles files = FolderFiles::Movies);

@@ -1,12 +1,14 @@
 // The repair over arbitrary file bytes: the walk (WalkWholeFrames), the rate
 // choice from descriptions read out of the input (ChooseRepairRates) and the
-// repaired movie written into an empty folder (WriteRepairedMovie). The file
-// written is judged by a plain reading of its bytes (tests/support/
-// MovieIndex), never by the writer's own code: the bytes in front of the
-// media data as they were, each old index made "free"; a media data atom
-// holding exactly the kept payload; a movie atom behind it up to the file's
-// end; samples that lie in the media data and cover it exactly, the frames
-// being the walk's; durations that agree with the counts and the rates.
+// repaired movie's pieces (RepairedMoviePieces), judged by a plain reading of
+// their bytes (tests/support/MovieIndex), never by the writer's own code: the
+// front as it was, each old index made "free", or made anew as the camera
+// lays it out; a media data atom holding exactly the kept payload; a movie
+// atom behind it up to the file's end; samples that lie in the media data and
+// cover it exactly, the frames being the walk's; durations that agree with
+// the counts and the rates. Then the promise every front end gives: the
+// repair as korvex-cli does it (PlanRepair, then WriteRepairedMovie) either
+// writes nothing or writes a movie that reads whole, by the plain reading.
 //
 // The input's last byte chooses what the user gives (--fps, --rate, --like),
 // which sources can be read, where their descriptions start in the input,
@@ -14,14 +16,17 @@
 
 #include "FuzzCheck.h"
 
+#include "engine/BigEndianValue.h"
 #include "engine/ChooseRepairRates.h"
 #include "engine/MovieAtom.h"
 #include "engine/WriteRepairedMovie.h"
 #include "framework/File.h"
+#include "jobs/PlanRepair.h"
 #include "support/ExpectedDescription.h"
 #include "support/MovieIndex.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
+#include "support/WholeJpegReference.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -150,23 +155,49 @@ void CheckTrackTimes(const TrackIndex& track, const MovieIndex& index, std::uint
     FUZZ_CHECK(track.TimeToSample[0].second == sampleDuration);
 }
 
+// The front a repaired movie makes anew: the camera's preview atom and a
+// "free" atom holding V = 155, the media data's header at 257.
+Bytes CameraFront() {
+    Bytes front(257, 0);
+    PutBigEndian(front.data(), 20, 4);
+    std::copy_n("pnot", 4, front.begin() + 4);
+    std::copy_n("PICT", 4, front.begin() + 14);
+    PutBigEndian(front.data() + 18, 1, 2);
+    PutBigEndian(front.data() + 20, 237, 4);
+    std::copy_n("free", 4, front.begin() + 24);
+    PutBigEndian(front.data() + 94, 155, 2);
+    return front;
+}
+
 // The repaired movie's bytes against the input it was made from.
 void CheckRepaired(const Bytes& input, const Bytes& out, const WholeFrameWalk& walk,
                    const RepairRates& rates) {
-    const std::uint64_t front = walk.Area.Offset - walk.Area.HeaderSize;
     const auto kept = static_cast<std::uint64_t>(walk.End());
-    FUZZ_CHECK(out.size() > front);
-
     // In front of the media data: the input's bytes, every top-level movie
-    // atom there renamed "free".
-    Bytes expectedFront(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(front));
-    const std::vector<AtomSpan> frontAtoms = AtomRun(input, 0, front);
-    for (const AtomSpan& atom : frontAtoms) {
-        if (atom.Type == "moov") {
-            std::copy_n("free", 4,
-                        expectedFront.begin() + static_cast<std::ptrdiff_t>(atom.Start + 4));
+    // atom there made a "free" one of its size, V leading to the media data;
+    // or, where the input keeps no front of atoms, the camera's made anew.
+    Bytes expectedFront = CameraFront();
+    if (walk.Front > 0) {
+        expectedFront.assign(input.begin(),
+                             input.begin() + static_cast<std::ptrdiff_t>(walk.Front));
+        const std::vector<AtomSpan> frontAtoms = AtomRun(input, 0, walk.Front);
+        FUZZ_CHECK(!frontAtoms.empty() && frontAtoms.back().End == walk.Front);
+        for (const AtomSpan& atom : frontAtoms) {
+            FUZZ_CHECK(BigEndianAt(input, static_cast<std::size_t>(atom.Start), 4) != 0);
+            if (atom.Type == "moov") {
+                const auto at = expectedFront.begin() + static_cast<std::ptrdiff_t>(atom.Start);
+                if (atom.Body - atom.Start == 8) {
+                    PutBigEndian(&*at, atom.End - atom.Start, 4);
+                }
+                std::copy_n("free", 4, at + 4);
+            }
+        }
+        if (walk.NewV) {
+            PutBigEndian(expectedFront.data() + 94, *walk.NewV, 2);
         }
     }
+    const std::uint64_t front = expectedFront.size();
+    FUZZ_CHECK(out.size() > front);
     FUZZ_CHECK(std::equal(expectedFront.begin(), expectedFront.end(), out.begin()));
 
     // Behind it only the media data and the movie atom, up to the file's end.
@@ -180,12 +211,10 @@ void CheckRepaired(const Bytes& input, const Bytes& out, const WholeFrameWalk& w
     const auto payload = input.begin() + static_cast<std::ptrdiff_t>(walk.Area.Offset);
     FUZZ_CHECK(std::equal(payload, payload + static_cast<std::ptrdiff_t>(kept),
                           out.begin() + static_cast<std::ptrdiff_t>(mdat.Body)));
-    // Where the atoms in front add up to the media data's header, the whole
-    // file's do to its size.
-    if (frontAtoms.empty() ? front == 0 : frontAtoms.back().End == front) {
-        const std::vector<AtomSpan> all = AtomRun(out, 0, out.size());
-        FUZZ_CHECK(!all.empty() && all.back().End == out.size());
-    }
+    // The front's atoms add up to the media data's header: the whole file's
+    // do to its size.
+    const std::vector<AtomSpan> all = AtomRun(out, 0, out.size());
+    FUZZ_CHECK(!all.empty() && all.back().End == out.size());
 
     const MovieIndex index = ReadMovieIndex(out, moov);
     std::uint64_t soundBytes = 0;
@@ -232,6 +261,38 @@ void CheckRepaired(const Bytes& input, const Bytes& out, const WholeFrameWalk& w
     FUZZ_CHECK(at == mdat.End);
 }
 
+// A movie that reads whole by the plain reading: its top-level atoms fill it,
+// one index among them reads without a sum that does not add up, and every
+// frame it lists is one whole JPEG image and nothing more.
+void CheckReadsWhole(const Bytes& out) {
+    const std::vector<AtomSpan> top = AtomRun(out, 0, out.size());
+    FUZZ_CHECK(!top.empty() && top.back().End == out.size());
+    const auto isMoov = [](const AtomSpan& atom) { return atom.Type == "moov"; };
+    FUZZ_CHECK(std::count_if(top.begin(), top.end(), isMoov) == 1);
+    const MovieIndex index = ReadMovieIndex(out, *std::find_if(top.begin(), top.end(), isMoov));
+    std::size_t frames = 0;
+    for (const TrackIndex& track : index.Tracks) {
+        if (track.Kind != "vide") {
+            continue;
+        }
+        for (const auto& [offset, size] : track.Chunks) {
+            FUZZ_CHECK(offset + size <= out.size());
+            const Bytes frame(out.begin() + static_cast<std::ptrdiff_t>(offset),
+                              out.begin() + static_cast<std::ptrdiff_t>(offset + size));
+            const std::vector<FrameRanges> passes = WholeJpegPasses(frame);
+            FUZZ_CHECK(!passes.empty() &&
+                       passes.front().Picture == (ByteRange{0, static_cast<std::int64_t>(size)}));
+            ++frames;
+        }
+    }
+    FUZZ_CHECK(frames > 0);
+}
+
+class NullReporter final : public JobReporter {
+  public:
+    void ReportPass(int, const std::string&) override {}
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -245,40 +306,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned char control = input.back();
     WriteFile(path, input);
 
-    std::optional<OpenedMovie> movie = OpenCameraMovie(path);
-    if (!movie) {
-        return 0;
-    }
+    std::optional<CFile> movie;
+    movie.emplace(path, CFile::modeRead);
     RecordingReporter reporter;
     WholeFrameWalk walk;
-    FUZZ_CHECK(WalkWholeFrames(*movie, "movie.mov", reporter, nullptr, &walk) ==
-               WalkOutcome::Walked);
-    FUZZ_CHECK(walk.End() <= movie->Area.Count);
-
-    std::optional<RepairRates> rates = ChooseRates(walk, input, control);
-    if (walk.Frames.empty() || !walk.Size) {
-        return 0; // nothing the repair writes
-    }
-    if (!rates) {
-        // Rates the input gives, so that every walk reaches the writer.
-        rates = RepairRates{{1u + input[0], 1u + input[size / 2]},
-                            1u + input[size / 3] * 257u % kMostMovieSoundRate};
-    }
-    const std::atomic<bool> stop = (control & 0xC0) == 0xC0;
-    RepairedMovie repaired;
-    const RepairOutcome outcome = WriteRepairedMovie(*movie, "movie.mov", walk, *rates,
-                                                     outputs.Path().string(), &stop, &repaired);
-    movie->File.Close();
-    if (outcome == RepairOutcome::Stopped) {
-        FUZZ_CHECK(stop);
-        FUZZ_CHECK(outputs.Names().empty()); // nothing half written stays
+    const WalkOutcome walked = WalkWholeFrames(*movie, "movie.mov", reporter, nullptr, &walk);
+    FUZZ_CHECK(walked != WalkOutcome::Stopped);
+    if (walked == WalkOutcome::NotCameraMovie) {
         return 0;
     }
-    FUZZ_CHECK(outcome == RepairOutcome::Repaired);
-    FUZZ_CHECK(outputs.Names() == std::set<std::string>{"movie_repaired.mov"});
-    const Bytes out = ReadFile(repaired.Path);
-    std::filesystem::remove(repaired.Path);
-    CheckRepaired(input, out, walk, *rates);
+    FUZZ_CHECK(walk.End() <= walk.Area.Count);
+
+    std::optional<RepairRates> rates = ChooseRates(walk, input, control);
+    if (!walk.Frames.empty() && walk.Size) {
+        if (!rates) {
+            // Rates the input gives, so that every walk reaches the pieces.
+            rates = RepairRates{{1u + input[0], 1u + input[size / 2]},
+                                1u + input[size / 3] * 257u % kMostMovieSoundRate};
+        }
+        const std::atomic<bool> stop = (control & 0xC0) == 0xC0;
+        RepairedMovie repaired;
+        const RepairOutcome outcome =
+            WriteRepairedMovie(*movie, "movie.mov", RepairedMoviePieces(walk, *rates),
+                               outputs.Path().string(), &stop, &repaired);
+        if (outcome == RepairOutcome::Stopped) {
+            FUZZ_CHECK(stop);
+            FUZZ_CHECK(outputs.Names().empty()); // nothing half written stays
+        } else {
+            FUZZ_CHECK(outcome == RepairOutcome::Repaired);
+            FUZZ_CHECK(outputs.Names() == std::set<std::string>{"movie_repaired.mov"});
+            const Bytes out = ReadFile(repaired.Path);
+            std::filesystem::remove(repaired.Path);
+            CheckRepaired(input, out, walk, *rates);
+        }
+    }
+    movie->Close();
+
+    // The promise: a repair that ends Ready writes a movie that reads whole.
+    NullReporter quiet;
+    RepairPlan plan = PlanRepair(path, RateRequest{15, 8000, {}}, quiet, nullptr);
+    if (plan.Step == RepairStep::Ready) {
+        RepairedMovie repaired;
+        FUZZ_CHECK(WriteRepairedMovie(*plan.Movie, "movie.mov", plan.Pieces,
+                                      outputs.Path().string(), nullptr,
+                                      &repaired) == RepairOutcome::Repaired);
+        plan.Movie->Close();
+        const Bytes out = ReadFile(repaired.Path);
+        std::filesystem::remove(repaired.Path);
+        CheckReadsWhole(out);
+    } else {
+        FUZZ_CHECK(!plan.Movie);
+    }
+    FUZZ_CHECK(outputs.Names().empty());
     FUZZ_CHECK(ReadFile(path) == input); // the damaged movie as it was
     return 0;
 }

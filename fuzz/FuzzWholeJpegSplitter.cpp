@@ -20,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    // The first byte chooses the window; the rest is the payload.
+    // The first byte chooses the window and how long a header may be (short
+    // ones make every start's chain run into its limit or another's, and
+    // what the splitter remembers of them count); the rest is the payload.
     const std::size_t windowSize = 3 + data[0] % 64;
+    const std::int64_t mostHeaderBytes = data[0] < 128 ? 4 + data[0] % 60 : 4096;
     const Bytes payload(data + 1, data + size);
     const auto count = static_cast<std::int64_t>(payload.size());
     WriteFile(path, payload);
@@ -30,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     area.Count = area.ClaimedCount = count;
     PayloadWindow window(file, area, windowSize);
 
-    WholeJpegSplitter splitter(window);
+    WholeJpegSplitter splitter(window, nullptr, mostHeaderBytes);
     std::vector<FrameRanges> passes;
     std::int64_t at = 0; // behind the last range
     int percent = 0;
@@ -60,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         passes.push_back(*ranges);
     }
     FUZZ_CHECK(!splitter.NextPass());
-    FUZZ_CHECK(passes == WholeJpegPasses(payload));
+    FUZZ_CHECK(passes == WholeJpegPasses(payload, static_cast<std::size_t>(mostHeaderBytes)));
     return 0;
 }

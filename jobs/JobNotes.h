@@ -16,10 +16,12 @@
 std::vector<std::string> Shortfalls(const JobSummary& summary);
 
 // What a completed movie left to doubt though nothing failed, one message per
-// finding (none when all is well): the movie is cut short (its media data
-// claims more bytes than the file holds), or the frames walked
-// (summary.FramesWalked) differ in number from the video samples that the
-// movie's description lists (when it lists them). Each ends with a full stop.
+// finding (none when all is well): the camera's layout is damaged (no media
+// data atom where it leads: what is wrong, and from which byte frames were
+// found), or the movie is cut short (its media data claims more bytes than
+// the file holds); the frames walked (summary.FramesWalked) differ in number
+// from the video samples that the movie's description lists (when it lists
+// them), and the likely why. Each ends with a full stop.
 std::vector<std::string> Warnings(const JobSummary& summary, const MovieDescription& description);
 
 // The sound of a WAV job written raw instead, and why (ChooseWavRate's

@@ -15,19 +15,21 @@ MovieArgument Problem(std::string text) {
 
 } // namespace
 
-MovieArgument ExpandMovieArgument(const std::string& argument, bool recursive) {
+MovieArgument ExpandMovieArgument(const std::string& argument, bool recursive, FolderFiles files) {
     MovieArgument expanded;
     switch (KindOfPath(argument)) {
     case PathKind::Folder: {
-        MoviesOfFolder found = FindFolderMovies(argument, recursive);
+        MoviesOfFolder found = FindFolderMovies(argument, recursive, files);
         expanded.Unread = std::move(found.Unread);
+        const std::string none =
+            files == FolderFiles::RepairSources ? "no .mov or .CHK file" : "no .mov file";
         if (found.Movies.empty() && found.MoviesBelow > 0) {
-            return Problem("no .mov file in this folder, but " + std::to_string(found.MoviesBelow) +
+            return Problem(none + " in this folder, but " + std::to_string(found.MoviesBelow) +
                            " in its subfolders; -r takes them");
         }
         if (found.Movies.empty()) {
-            expanded.Problem = recursive ? "no .mov file in this folder or its subfolders"
-                                         : "no .mov file in this folder";
+            expanded.Problem =
+                none + (recursive ? " in this folder or its subfolders" : " in this folder");
             return expanded;
         }
         expanded.Movies = std::move(found.Movies);

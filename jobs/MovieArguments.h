@@ -21,4 +21,6 @@ struct MovieArgument {
 //   matches, in name order; a pattern that matches nothing is a problem;
 // - anything else: itself, for the job to report why it cannot be opened.
 // Throws CFileException when a folder cannot be read.
-MovieArgument ExpandMovieArgument(const std::string& argument, bool recursive = false);
+// files says which files a folder stands for (FindFolderMovies).
+MovieArgument ExpandMovieArgument(const std::string& argument, bool recursive = false,
+                                  FolderFiles files = FolderFiles::Movies);

@@ -1,24 +1,43 @@
 #include "jobs/NeighboursNearestFirst.h"
 
 #include "framework/Exception.h"
+#include "framework/FileSystem.h"
 #include "framework/FolderMovies.h"
 #include "framework/PathParts.h"
 
 #include <algorithm>
 #include <cstddef>
 
+namespace {
+
+// Whether the names are the same but for the case of their letters A to Z.
+bool SameLetters(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+               return fold(x) == fold(y);
+           });
+}
+
+} // namespace
+
 std::vector<std::string> NeighboursNearestFirst(const std::string& moviePath) {
     const std::string folder = FolderPart(moviePath);
     const std::string name = NamePart(moviePath);
     std::vector<std::string> movies;
     try {
-        for (FolderMovie& movie : FindFolderMovies(folder.empty() ? "." : folder, false).Movies) {
+        for (FolderMovie& movie :
+             FindFolderMovies(folder.empty() ? "." : folder, false, FolderFiles::RepairSources)
+                 .Movies) {
             movies.push_back(std::move(movie.Path));
         }
     } catch (const CException&) {
         return {};
     }
-    std::erase_if(movies, [&](const std::string& movie) { return NamePart(movie) == name; });
+    // The movie itself, however its name is written where case is ignored.
+    std::erase_if(movies, [&](const std::string& movie) {
+        const std::string other = NamePart(movie);
+        return other == name || (SameLetters(other, name) && IsSameFile(movie, moviePath));
+    });
     const auto here = std::partition_point(movies.begin(), movies.end(),
                                            [&](const std::string& movie) {
                                                return MovieNameOrder(NamePart(movie), name);

@@ -45,6 +45,7 @@ TEST(ChooseRepairRates, TakesEachRateFromTheFirstSourceThatHasIt) {
         {"c.mov", {framesOnly}},
         {"d.mov", {Description(FrameRate{12, 1}, 44100)}},
         {"c_repaired.mov", {Description(FrameRate{5, 1}, 5000)}},
+        {"fast.mov", {Description(std::nullopt, 65535)}},
     };
     const struct {
         const char* name;
@@ -62,6 +63,14 @@ TEST(ChooseRepairRates, TakesEachRateFromTheFirstSourceThatHasIt) {
          {"b.mov", "d.mov"},
          RepairRates{{30000, 1001}, 44100},
          {"the sound rate is taken from d.mov beside it."},
+         ""},
+        // The highest rate a sound description holds is a rate like any.
+        {"a neighbour's sound at 65535 Hz",
+         framesOnly,
+         {},
+         {"fast.mov"},
+         RepairRates{{30000, 1001}, 65535},
+         {"the sound rate is taken from fast.mov beside it."},
          ""},
         {"--fps completes half an own description",
          soundOnly,

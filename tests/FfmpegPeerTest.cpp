@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <random>
 #include <set>
+#include <stdexcept>
 
 // A layout shows as its name in the test's name and in failures.
 void PrintTo(const TestMovieLayout& layout, std::ostream* out) {
@@ -460,3 +464,228 @@ TEST(FfmpegPeer, PlaysTheRepairOfACutMovieSavedByADiskCheck) {
 }
 
 } // namespace
+
+namespace {
+
+// One damage of the sweep: what it does to the movie's file.
+struct Damage {
+    std::string Name;
+    Bytes File;
+};
+
+// The sizes of every atom in the file that players read: the top-level
+// ones and, inside the index, those of its containers' children.
+std::vector<AtomSpan> SizedAtoms(const Bytes& file) {
+    std::vector<AtomSpan> atoms;
+    const std::set<std::string> containers = {"moov", "trak", "mdia", "minf", "stbl", "dinf"};
+    std::function<void(std::uint64_t, std::uint64_t)> add = [&](std::uint64_t begin,
+                                                                std::uint64_t end) {
+        for (const AtomSpan& atom : AtomRun(file, begin, end)) {
+            atoms.push_back(atom);
+            if (containers.contains(atom.Type)) {
+                add(atom.Body, atom.End);
+            }
+        }
+    };
+    add(0, file.size());
+    return atoms;
+}
+
+// The damages a cut or damaged recording leaves, each at every place it can
+// be: a region zeroed (each top-level atom, the media data's header alone,
+// the first 512 and 4096 bytes), random bytes over the index, one bit
+// flipped in each size field of the layout (V among them) and of the index,
+// the file cut at each atom boundary and inside a frame, and the last
+// cluster of a cut filled up with another movie's bytes, as a disk check
+// saves it.
+std::vector<Damage> Damages(const TestMovie& movie, const TestMovie& other) {
+    const Bytes& file = movie.File;
+    std::vector<Damage> damages;
+    const auto changed = [&](std::string name, const std::function<void(Bytes&)>& change) {
+        Bytes damaged = file;
+        change(damaged);
+        damages.push_back({std::move(name), std::move(damaged)});
+    };
+    const auto zero = [&](std::string name, std::size_t from, std::size_t to) {
+        changed(std::move(name), [&](Bytes& f) {
+            std::fill(f.begin() + static_cast<std::ptrdiff_t>(from),
+                      f.begin() + static_cast<std::ptrdiff_t>(std::min(to, f.size())), 0);
+        });
+    };
+    const std::vector<AtomSpan> top = AtomRun(file, 0, file.size());
+    for (const AtomSpan& atom : top) {
+        zero(atom.Type + " atom zeroed", atom.Start, atom.End);
+        if (atom.Type == "mdat") {
+            zero("mdat header zeroed", atom.Start, atom.Body);
+        }
+        damages.push_back({"cut behind the " + atom.Type + " atom",
+                           Prefix(file, static_cast<std::size_t>(atom.End))});
+    }
+    zero("first 512 bytes zeroed", 0, 512);
+    zero("first 4096 bytes zeroed", 0, 4096);
+    for (const AtomSpan& atom : top) {
+        if (atom.Type == "moov") {
+            changed("random bytes over the index", [&](Bytes& f) {
+                std::mt19937 random(11);
+                for (std::uint64_t i = atom.Start; i < atom.End; ++i) {
+                    f[i] = static_cast<unsigned char>(random());
+                }
+            });
+        }
+    }
+    for (const AtomSpan& atom : SizedAtoms(file)) {
+        const auto at = static_cast<std::size_t>(atom.Start);
+        changed("a bit flipped in the " + atom.Type + " size at " + std::to_string(at),
+                [&](Bytes& f) { f[at + 3] ^= 0x10; });
+        if (atom.Type == "moov" || atom.Type == "mdat") {
+            changed("the high bit flipped in the " + atom.Type + " size",
+                    [&](Bytes& f) { f[at] ^= 0x40; });
+        }
+    }
+    changed("a bit flipped in V's low byte", [](Bytes& f) { f[95] ^= 0x10; });
+    changed("a bit flipped in V's high byte", [](Bytes& f) { f[94] ^= 0x10; });
+    const std::size_t cut = FrameStart(movie, 6) + movie.Frames[6].size() / 2;
+    damages.push_back({"cut inside the seventh frame", Prefix(file, cut)});
+    // Cut inside the tenth frame, the cluster filled up from the same place
+    // inside a frame of another movie, whose sound has another rate: the
+    // frame cut off runs on into the other's, a mixed frame, and its sound
+    // breaks the movie's rhythm.
+    const std::size_t inFrame = movie.Frames[9].size() / 2;
+    const std::size_t padded = (FrameStart(movie, 9) + inFrame) / 32768 * 32768 + 32768;
+    const std::size_t from = FrameStart(other, 3) + inFrame;
+    damages.push_back({"the last cluster filled up with another movie",
+                       Concat({Prefix(file, FrameStart(movie, 9) + inFrame),
+                               Bytes(other.File.begin() + static_cast<std::ptrdiff_t>(from),
+                                     other.File.begin() +
+                                         static_cast<std::ptrdiff_t>(
+                                             from + padded - FrameStart(movie, 9) - inFrame))})});
+    return damages;
+}
+
+// The frames a reading of the file's index lists, each its bytes; throws
+// where sizes or counts do not add up.
+std::vector<Bytes> IndexedFrames(const Bytes& file) {
+    const std::vector<AtomSpan> top = AtomRun(file, 0, file.size());
+    if (top.empty() || top.back().End != file.size()) {
+        throw std::runtime_error("the top-level atoms do not fill the file");
+    }
+    const auto moov =
+        std::find_if(top.begin(), top.end(), [](const AtomSpan& a) { return a.Type == "moov"; });
+    if (moov == top.end()) {
+        throw std::runtime_error("no index");
+    }
+    std::vector<Bytes> frames;
+    for (const TrackIndex& track : ReadMovieIndex(file, *moov).Tracks) {
+        if (track.Kind != "vide") {
+            continue;
+        }
+        for (const auto& [offset, size] : track.Chunks) {
+            if (offset + size > file.size()) {
+                throw std::runtime_error("a frame beyond the file");
+            }
+            frames.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                                file.begin() + static_cast<std::ptrdiff_t>(offset + size));
+        }
+    }
+    return frames;
+}
+
+// The file as players see it: the bodies of "free" atoms, which they pass
+// over, zeroed.
+Bytes AsPlayed(Bytes file) {
+    for (const AtomSpan& atom : AtomRun(file, 0, file.size())) {
+        if (atom.Type == "free") {
+            std::fill(file.begin() + static_cast<std::ptrdiff_t>(atom.Body),
+                      file.begin() + static_cast<std::ptrdiff_t>(atom.End), 0);
+        }
+    }
+    return file;
+}
+
+} // namespace
+
+// Every damage, each at every place, over a movie with its index behind the
+// media data and one with it in front, repaired by the real korvex-cli beside
+// a healthy movie of the same mode: exit 0 means every frame the damage left
+// intact is back, and no other (read plainly from the repaired movie's index,
+// MovieIndex), and ffmpeg and GStreamer both play it, or, for "nothing to repair", the
+// movie itself plays in both; any other exit leaves no file. The counts of
+// each result go to the test's record.
+TEST(FfmpegPeer, RepairsEveryDamageOfTheSweepOrSaysWhy) {
+    TestMovieOptions options;
+    options.Frames = 12;
+    options.Picture = {160, 120, 85, 8};
+    TestMovieOptions otherOptions = options;
+    otherOptions.SoundRate = 11025;
+    const TestMovie other = BuildTestMovie(otherOptions);
+    std::map<std::string, int> counts;
+    std::set<Bytes> played; // what both peers have read already
+    for (const bool indexFirst : {false, true}) {
+        options.MovieAtomFirst = indexFirst;
+        const TestMovie movie = BuildTestMovie(options);
+        for (const Damage& damage : Damages(movie, other)) {
+            const std::string name =
+                std::string(indexFirst ? "index in front: " : "index behind: ") + damage.Name;
+            SCOPED_TRACE(name);
+            const TempFolder folder;
+            WriteFile(folder / "P1010001.MOV", movie.File);
+            WriteFile(folder / "P1010002.MOV", damage.File);
+            ProgramOptions here;
+            here.WorkingFolder = folder.Path().string();
+            const ProgramResult run = RunProgram(kCli, {"-q", "--repair", "P1010002.MOV"}, here);
+            const std::string repairedPath = folder / "P1010002_repaired.mov";
+            if (run.ExitCode != 0) {
+                ++counts["refused, no file"];
+                EXPECT_EQ(folder.Names(), (std::set<std::string>{"P1010001.MOV", "P1010002.MOV"}))
+                    << run.Err;
+                continue;
+            }
+            // The frames the damage left as they were, where they were.
+            std::vector<Bytes> intact;
+            for (std::size_t i = 0; i < movie.Frames.size(); ++i) {
+                const std::size_t at = FrameStart(movie, i);
+                const std::size_t end = at + movie.Frames[i].size();
+                if (end <= damage.File.size() &&
+                    std::equal(movie.File.begin() + static_cast<std::ptrdiff_t>(at),
+                               movie.File.begin() + static_cast<std::ptrdiff_t>(end),
+                               damage.File.begin() + static_cast<std::ptrdiff_t>(at))) {
+                    intact.push_back(movie.Frames[i]);
+                }
+            }
+            std::string playedPath = repairedPath;
+            if (run.Out == "P1010002.MOV\tnothing to repair\tits index reads whole\n") {
+                ++counts["nothing to repair"];
+                EXPECT_EQ(folder.Names(), (std::set<std::string>{"P1010001.MOV", "P1010002.MOV"}));
+                playedPath = folder / "P1010002.MOV";
+            } else {
+                ++counts["repaired"];
+                ASSERT_EQ(run.Out.rfind("P1010002.MOV\tP1010002_repaired.mov\t", 0), 0u) << run.Out;
+            }
+            const Bytes playedFile = ReadFile(playedPath);
+            std::vector<Bytes> frames;
+            try {
+                frames = IndexedFrames(playedFile);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "its index does not read whole: " << e.what();
+                continue;
+            }
+            // Every intact frame is there, in order, and no other: none
+            // mixed with another movie's bytes, none of that movie.
+            EXPECT_EQ(frames.size(), intact.size());
+            EXPECT_TRUE(frames == intact) << "the frames are not the intact ones";
+            if (played.insert(AsPlayed(playedFile)).second) {
+                const PeerReading ffmpeg = FfmpegReading(playedPath);
+                const PeerReading gstreamer = GstreamerReading(playedPath);
+                ExpectFrames(ffmpeg.Frames, frames, "ffmpeg");
+                ExpectFrames(gstreamer.Frames, frames, "GStreamer");
+                EXPECT_EQ(gstreamer.Decoded, frames.size());
+            }
+        }
+    }
+    std::string summary;
+    for (const auto& [result, count] : counts) {
+        summary += result + ": " + std::to_string(count) + "; ";
+    }
+    ::testing::Test::RecordProperty("sweep", summary);
+    std::cout << "the sweep: " << summary << played.size() << " distinct movies played\n";
+}

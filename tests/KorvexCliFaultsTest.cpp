@@ -14,6 +14,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The movie's file up to the end of its media data: its index lost, as a
+// recording cut off before the camera wrote it leaves it, so that the repair
+// has something to do.
+Bytes WithoutIndex(const TestMovie& movie) {
+    return Bytes(movie.File.begin(),
+                 movie.File.begin() +
+                     static_cast<std::ptrdiff_t>(movie.V + 110u + movie.Payload().size()));
+}
+
+} // namespace
+
 // A read-only folder beside the movie: the extraction walks it and makes
 // nothing, the repair cannot begin; each says why, fails the run and leaves
 // no file behind.
@@ -41,7 +54,7 @@ TEST(KorvexCliFaults, ReadOnlyFolderGetsNothingAndSaysWhy) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         const std::string moviePath = folder / "b.mov";
-        WriteFile(moviePath, movie.File);
+        WriteFile(moviePath, WithoutIndex(movie));
         ::chmod(moviePath.c_str(), 0644);
         ::chmod(folder.Path().c_str(), 0555);
         // The unprivileged child starts korvex-cli, which inherits its user.
@@ -74,7 +87,7 @@ TEST(KorvexCliFaults, ARepairThatFailsHalfwayLeavesNothingBehind) {
     options.Frames = 20;
     const TestMovie movie = BuildTestMovie(options);
     const std::string moviePath = folder / "b.mov";
-    WriteFile(moviePath, movie.File);
+    WriteFile(moviePath, WithoutIndex(movie));
     const std::vector<std::string> repair = {"--repair", "--fps", "15", "--rate", "8000", "b.mov"};
 
     const std::string full = RunInChild([&]() -> std::string {

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -981,4 +982,119 @@ TEST_F(KorvexCli, TakesApartAndRepairsAMediaDataAtomOfSizeZero) {
     const ProgramResult repair = Cli({"--repair", "--fps", "15", "--rate", "8000", "cut.mov"});
     EXPECT_EQ(repair.ExitCode, 0) << repair.Err;
     EXPECT_EQ(RatesOf(m_folder / "cut_repaired.mov"), "15/1 8000");
+}
+
+// A card after a disk check, repaired whole with -r: a movie that plays is
+// left as it is, a damaged one and a cut one saved by the check are repaired
+// (the latter with the rates of a whole movie the check saved beside it); a
+// second run never repairs a repaired movie.
+TEST_F(KorvexCli, RepairTakesACardAfterADiskCheckAndLeavesWhatPlays) {
+    const TestMovie healthy = MovieAt(10, 11025);
+    const TestMovie other = MovieAt(12, 16000);
+    std::filesystem::create_directories(m_folder.Path() / "card/DCIM/100OLYMP");
+    std::filesystem::create_directories(m_folder.Path() / "card/FOUND.000");
+    WriteFile(m_folder / "card/DCIM/100OLYMP/P1010001.MOV", healthy.File);
+    WriteFile(m_folder / "card/DCIM/100OLYMP/P1010002.MOV", WithoutIndex(healthy));
+    WriteFile(m_folder / "card/FOUND.000/FILE0000.CHK", WithoutIndex(other));
+    WriteFile(m_folder / "card/FOUND.000/FILE0001.CHK", other.File);
+
+    const ProgramResult first = Cli({"--repair", "-r", "card"});
+    EXPECT_EQ(first.ExitCode, 0) << first.Err;
+    EXPECT_EQ(first.Out, "P1010001.MOV\tnothing to repair\tits index reads whole\n"
+                         "P1010002.MOV\tP1010002_repaired.mov\t4 frames\t10 fps\t11025 Hz\n"
+                         "FILE0000.CHK\tFILE0000_repaired.mov\t4 frames\t12 fps\t16000 Hz\n"
+                         "FILE0001.CHK\tnothing to repair\tits index reads whole\n");
+    EXPECT_EQ(first.Err, "card/DCIM/100OLYMP/P1010002.MOV: the rates are taken from "
+                         "P1010001.MOV beside it.\n"
+                         "card/FOUND.000/FILE0000.CHK: the rates are taken from FILE0001.CHK "
+                         "beside it.\n");
+    EXPECT_EQ(RatesOf(m_folder / "card/FOUND.000/FILE0000_repaired.mov"), "12/1 16000");
+
+    const ProgramResult second = Cli({"--repair", "-r", "card"});
+    EXPECT_EQ(second.ExitCode, 0) << second.Err;
+    EXPECT_NE(second.Out.find("P1010002_repaired.mov\tnothing to repair\ta repaired movie\n"),
+              std::string::npos)
+        << second.Out;
+    EXPECT_NE(second.Out.find("FILE0000_repaired.mov\tnothing to repair\ta repaired movie\n"),
+              std::string::npos)
+        << second.Out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder / "card")) {
+        EXPECT_EQ(entry.path().filename().string().find("_repaired_repaired"), std::string::npos);
+    }
+}
+
+// Ctrl-C is seen inside the search for whole frames, however long it takes:
+// bytes crafted as one long chain of segments with a start marker in each.
+// The signal comes once the program has read a sixth of them.
+TEST_F(KorvexCli, AnInterruptIsSeenInsideTheSearchForWholeFrames) {
+    MovieBuilder crafted;
+    const std::size_t size = std::size_t{48} << 20;
+    const Bytes pattern = {0xFF, 0xE0, 0x00, 0x05, 0xFF, 0xD8, 0xFF};
+    crafted.payload.reserve(size + pattern.size());
+    while (crafted.payload.size() < size) {
+        crafted.payload.insert(crafted.payload.end(), pattern.begin(), pattern.end());
+    }
+    WriteFile(m_folder / "crafted.mov", crafted.Build());
+    crafted.payload = {};
+
+    StartedProgram started(kCli, {"-q", "--repair", "--fps", "15", "--rate", "8000", "crafted.mov"},
+                           {m_folder.Path().string()});
+    // What the program has read so far, by the system's count.
+    const auto read = [&]() -> std::uint64_t {
+        std::ifstream io("/proc/" + std::to_string(started.Pid()) + "/io");
+        std::string key;
+        std::uint64_t value = 0;
+        while (io >> key >> value) {
+            if (key == "rchar:") {
+                return value;
+            }
+        }
+        return 0;
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (read() < size / 6 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(::kill(started.Pid(), SIGINT), 0);
+    const ProgramResult run = started.Wait();
+    EXPECT_EQ(run.ExitCode, 130) << run.Err;
+    EXPECT_EQ(run.Err, "crafted.mov: interrupted; no repaired movie was written.\n");
+    EXPECT_EQ(FilesIn(m_folder.Path().string()), std::set<std::string>{"crafted.mov"});
+}
+
+// A layout whose V leads into the frames: the extraction takes apart what it
+// finds there, as the camera's layout says, and says what is wrong and from
+// which byte on frames were found, not that the rest was cut off.
+TEST_F(KorvexCli, WarnsOfADamagedLayoutAndWhereFramesWereFound) {
+    TestMovieOptions options;
+    options.Frames = 8;
+    const TestMovie movie = BuildTestMovie(options);
+    Bytes file = movie.File;
+    file[94] ^= 0x10; // V + 4096: byte 4353, inside the frames
+    WriteFile(m_folder / "v.mov", file);
+    std::size_t first = movie.V + 110u; // the first frame that starts behind byte 4361
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < movie.Frames.size() && first <= 4361; ++i) {
+        first += movie.Frames[i].size() + movie.SoundChunks[i].size();
+        found = i + 1;
+    }
+    ASSERT_LT(found, movie.Frames.size());
+
+    const ProgramResult run = Cli({"-p", "v.mov"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err.find("v.mov: warning: the camera's layout is damaged: it leads to byte 4353, "
+                           "where no media data atom stands"),
+              0u)
+        << run.Err;
+    EXPECT_NE(run.Err.find("; frames were found from byte " + std::to_string(first) + " on.\n"),
+              std::string::npos)
+        << run.Err;
+    // (The walk by the markers counts the frame it starts inside once more.)
+    EXPECT_NE(run.Err.find(" frames found, but the movie's description lists " +
+                           std::to_string(movie.Frames.size()) +
+                           ": those in front of where the damaged layout leads were missed.\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Err.find("cut off"), std::string::npos) << run.Err;
 }

@@ -1,9 +1,12 @@
 #include "engine/WriteRepairedMovie.h"
 
+#include "engine/BigEndianValue.h"
+#include "engine/DiskCheckPadding.h"
 #include "engine/MovieAtom.h"
 #include "framework/File.h"
 #include "moviemaker/MovieBuilder.h"
 #include "support/BigEndianAt.h"
+#include "support/MovieIndex.h"
 #include "support/RecordingReporter.h"
 #include "support/TempFolder.h"
 
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -27,8 +31,8 @@ constexpr std::int64_t kPicture = 47;
 
 // Walks the movie at path for its repair; the movie stays open in *opened.
 WalkOutcome Walk(const std::string& path, const std::atomic<bool>* stop, WholeFrameWalk* walk,
-                 std::optional<OpenedMovie>* opened) {
-    *opened = OpenCameraMovie(path);
+                 std::optional<CFile>* opened) {
+    opened->emplace(path, CFile::modeRead);
     RecordingReporter reporter;
     const WalkOutcome outcome = WalkWholeFrames(**opened, "m.mov", reporter, stop, walk);
     EXPECT_FALSE(reporter.reports.empty());
@@ -109,7 +113,7 @@ TEST(RepairMovie, TheWalkTakesWholeImagesAsFramesAndLeavesTheRestInTheSound) {
         MovieBuilder movie;
         movie.payload = c.payload;
         WriteFile(folder / "m.mov", movie.Build());
-        std::optional<OpenedMovie> opened;
+        std::optional<CFile> opened;
         WholeFrameWalk walk;
         ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
         EXPECT_EQ(walk.Frames, c.frames);
@@ -119,43 +123,83 @@ TEST(RepairMovie, TheWalkTakesWholeImagesAsFramesAndLeavesTheRestInTheSound) {
 }
 
 // The layout of the new file; that players read it is FfmpegPeerTest's to show.
-TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
-    const TempFolder folder;
+// A front whose atoms fill it up to the media data is kept byte for byte (V
+// made to lead to the media data where it does not); one that is no atoms (the
+// builder's fixed blocks) is made anew: the camera's preview atom and a "free"
+// atom holding V = 155, the media data's header at 257.
+TEST(RepairMovie, KeepsAFrontOfAtomsAndMakesAnyOtherAnew) {
+    const std::size_t header = 200 + 102; // V = 200
+    const std::size_t kept = 2 * kPicture + 9 + 4;
+    // A free atom over the fixed blocks behind the preview atom, V inside it.
+    const auto ofAtoms = [](Bytes file, std::uint16_t v) {
+        PutBigEndian(file.data() + 20, header - 20, 4);
+        std::copy_n("free", 4, file.begin() + 24);
+        PutBigEndian(file.data() + 94, v, 2);
+        return file;
+    };
     MovieBuilder movie;
     movie.v = 200;
     movie.payload = Concat({Picture(0x01), Sound(9, 0x80), Picture(0x02), Sound(4, 0x81),
                             Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 11}}); // a frame cut off
     movie.atomSize = 0x7FFFFFFF;                                    // cut while recording
-    const Bytes original = movie.Build();
-    WriteFile(folder / "m.mov", original);
-    std::optional<OpenedMovie> opened;
-    WholeFrameWalk walk;
-    ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
+    const Bytes builder = movie.Build();
+    const Bytes atoms = ofAtoms(builder, 200);
+    const Bytes atomsFront(atoms.begin(), atoms.begin() + header);
+    Bytes cameraFront(257, 0);
+    PutBigEndian(cameraFront.data(), 20, 4);
+    std::copy_n("pnot", 4, cameraFront.begin() + 4);
+    std::copy_n("PICT", 4, cameraFront.begin() + 14);
+    PutBigEndian(cameraFront.data() + 18, 1, 2);
+    PutBigEndian(cameraFront.data() + 20, 257 - 20, 4);
+    std::copy_n("free", 4, cameraFront.begin() + 24);
+    PutBigEndian(cameraFront.data() + 94, 155, 2);
 
-    RepairedMovie repaired;
-    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", walk, kRates, folder.Path().string(), nullptr,
-                                 &repaired),
-              RepairOutcome::Repaired);
-    EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired.mov");
+    const struct {
+        const char* name;
+        Bytes original;
+        Bytes front; // the repaired movie's, up to its media data header
+    } cases[] = {
+        {"a front of atoms", atoms, atomsFront},
+        // V damaged: the layout leads nowhere, the media data is found by its
+        // frames and the header in front of them.
+        {"a front of atoms whose V is wrong", ofAtoms(builder, 0x4200), atomsFront},
+        {"a front that is no atoms", builder, cameraFront},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        WriteFile(folder / "m.mov", c.original);
+        std::optional<CFile> opened;
+        WholeFrameWalk walk;
+        ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
+        RepairedMovie repaired;
+        ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                     folder.Path().string(), nullptr, &repaired),
+                  RepairOutcome::Repaired);
+        EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired.mov");
 
-    const Bytes file = ReadFile(repaired.Path);
-    const std::size_t header = 200 + 102;
-    const std::size_t kept = 2 * kPicture + 9 + 4;
-    ASSERT_GT(file.size(), header + 8 + kept + 8);
-    EXPECT_TRUE(std::equal(original.begin(), original.begin() + header, file.begin()));
-    EXPECT_EQ(BigEndianAt(file, header, 4), 8 + kept);
-    EXPECT_TRUE(std::equal(original.begin() + header + 4, original.begin() + header + 8 + kept,
-                           file.begin() + header + 4));
-    EXPECT_EQ(Find(file, "moov"), header + 8 + kept + 4);
-    EXPECT_EQ(BigEndianAt(file, header + 8 + kept, 4), file.size() - header - 8 - kept);
+        const Bytes file = ReadFile(repaired.Path);
+        const std::size_t at = c.front.size();
+        ASSERT_GT(file.size(), at + 8 + kept + 8);
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at)), c.front);
+        EXPECT_EQ(BigEndianAt(file, at, 4), 8 + kept);
+        EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                              file.begin() + static_cast<std::ptrdiff_t>(at) + 8),
+                  "mdat");
+        EXPECT_TRUE(std::equal(c.original.begin() + header + 8,
+                               c.original.begin() + static_cast<std::ptrdiff_t>(header + 8 + kept),
+                               file.begin() + static_cast<std::ptrdiff_t>(at) + 8));
+        EXPECT_EQ(Find(file, "moov"), at + 8 + kept + 4);
+        EXPECT_EQ(BigEndianAt(file, at + 8 + kept, 4), file.size() - at - 8 - kept);
 
-    // A second repair takes the next free name.
-    ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", walk, kRates, folder.Path().string(), nullptr,
-                                 &repaired),
-              RepairOutcome::Repaired);
-    EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired_1.mov");
-    opened->File.Close(); // held without sharing on Windows
-    EXPECT_EQ(ReadFile(folder / "m.mov"), original);
+        // A second repair takes the next free name.
+        ASSERT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                     folder.Path().string(), nullptr, &repaired),
+                  RepairOutcome::Repaired);
+        EXPECT_EQ(std::filesystem::path(repaired.Path).filename(), "m_repaired_1.mov");
+        opened->Close(); // held without sharing on Windows
+        EXPECT_EQ(ReadFile(folder / "m.mov"), c.original);
+    }
 }
 
 TEST(RepairMovie, AStopLeavesNothingBehind) {
@@ -163,14 +207,14 @@ TEST(RepairMovie, AStopLeavesNothingBehind) {
     MovieBuilder movie;
     movie.payload = Concat({Picture(0x01), Sound(9, 0x80)});
     WriteFile(folder / "m.mov", movie.Build());
-    std::optional<OpenedMovie> opened;
+    std::optional<CFile> opened;
     WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
 
     const std::atomic<bool> stop{true};
     RepairedMovie repaired;
-    EXPECT_EQ(WriteRepairedMovie(*opened, "m.mov", walk, kRates, folder.Path().string(), &stop,
-                                 &repaired),
+    EXPECT_EQ(WriteRepairedMovie(*opened, "m.mov", RepairedMoviePieces(walk, kRates),
+                                 folder.Path().string(), &stop, &repaired),
               RepairOutcome::Stopped);
     RecordingReporter reporter;
     EXPECT_EQ(WalkWholeFrames(*opened, "m.mov", reporter, &stop, &walk), WalkOutcome::Stopped);
@@ -337,10 +381,10 @@ TEST(RepairMovie, MakesTheOldIndexFreeBehindAWideAtomAndNarrowsAWideMediaHeader)
     std::copy(index.begin(), index.end(), original.begin() + 250);
     WriteFile(folder / "m.mov", original);
 
-    std::optional<OpenedMovie> opened;
+    std::optional<CFile> opened;
     WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
-    EXPECT_EQ(walk.OldIndexes, std::vector<std::uint64_t>{250});
+    EXPECT_EQ(walk.OldIndexes, (std::vector<OldIndex>{{250, 302, false}}));
     const Bytes file = Joined(RepairedMoviePieces(walk, kRates), original);
 
     Bytes expected(original.begin(), original.begin() + 302);
@@ -366,6 +410,7 @@ TEST(RepairMovie, AMediaDataAtomPastFourGibibytesLeadsToTheIndex) {
     WholeFrameWalk walk;
     walk.Area.Offset = 310;
     walk.Area.HeaderSize = 8;
+    walk.Front = 302;
     const std::int64_t big = std::int64_t{5} << 30;
     walk.Area.Count = big;
     walk.Size = FrameSize{64, 48};
@@ -392,4 +437,126 @@ TEST(RepairMovie, AMediaDataAtomPastFourGibibytesLeadsToTheIndex) {
     EXPECT_EQ(indexAt, starts.back());
     EXPECT_EQ(indexAt + BigEndianAt(pieces.back().Made, 0, 4), size);
     EXPECT_EQ(pieces[pieces.size() - 2].Size, static_cast<std::uint64_t>(big - 10));
+}
+
+// The repaired movie's name, and the names never repaired again.
+TEST(RepairMovie, NamesTheRepairedMovieAndKnowsARepairedOne) {
+    const struct {
+        const char* name;
+        const char* base;
+        bool repaired;
+    } cases[] = {
+        {"P1010001.MOV", "P1010001_repaired", false},
+        {"FILE0001.CHK", "FILE0001_repaired", false},
+        {"FILE0001", "FILE0001_repaired", false}, // no dot: never ".mov" alone, hidden
+        {"clip.mov.part", "clip.mov_repaired", false},
+        {"P1010001_repaired.mov", "P1010001_repaired_repaired", true},
+        {"P1010001_repaired_2.mov", "P1010001_repaired_2_repaired", true},
+        {"P1010001_repaired_old.mov", "P1010001_repaired_old_repaired", false},
+        {"clip_2.mov", "clip_2_repaired", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RepairedBaseName(c.name), c.base);
+        EXPECT_EQ(IsRepairedName(c.name), c.repaired);
+    }
+}
+
+// An old index in front whose size is 0 (to the end of what holds it)
+// becomes a "free" atom of its real size: a size of 0 would run over the new
+// media data and index.
+TEST(RepairMovie, GivesAnOldIndexOfSizeZeroItsSize) {
+    WholeFrameWalk walk;
+    walk.Area.Offset = 310;
+    walk.Area.Count = 100;
+    walk.Front = 302;
+    walk.OldIndexes = {{250, 302, false}};
+    walk.Size = FrameSize{64, 48};
+    walk.Frames = {{0, 50}};
+    walk.SoundChunks = {{50, 100}};
+    Bytes movie(410, 0);
+    PutBigEndian(movie.data() + 250, 0, 4);
+    std::copy_n("moov", 4, movie.begin() + 254);
+    const Bytes file = Joined(RepairedMoviePieces(walk, kRates), movie);
+    EXPECT_EQ(BigEndianAt(file, 250, 4), 52u);
+    EXPECT_EQ(std::string(file.begin() + 254, file.begin() + 258), "free");
+    const std::vector<AtomSpan> top = AtomRun(file, 250, file.size());
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[1].Type, "mdat");
+    EXPECT_EQ(top[2].Type, "moov");
+    EXPECT_EQ(top[2].End, file.size());
+}
+
+// Where a disk check's padding of the last cluster begins: the rhythm (a
+// frame as large as the first, then steady sound) followed through the
+// frames that end in the last cluster; the end in front of the first frame
+// where it breaks, or at the start marker of the frame the recording stopped
+// in behind steady sound; never in front of the last cluster.
+TEST(RepairMovie, FindsWhereADiskChecksPaddingBegins) {
+    // Frames of 100 bytes, each followed by 50 of sound: frame i at 150 i.
+    const auto frames = [](int count) {
+        std::vector<ByteRange> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back({150 * i, 150 * i + 100});
+        }
+        return out;
+    };
+    const FrameSize size{64, 48};
+    const struct {
+        const char* name;
+        std::vector<ByteRange> frames;
+        std::int64_t clusterStart;
+        std::set<std::size_t> otherSize;  // the frames of another size
+        std::vector<std::int64_t> starts; // where FF D8 FF stands in the sound
+        std::optional<std::int64_t> padding;
+    } cases[] = {
+        {"the rhythm holds", frames(10), 600, {}, {}, std::nullopt},
+        {"frames of another size", frames(10), 600, {6, 7, 8, 9}, {}, 900},
+        {"sound of another size behind a frame",
+         [&] {
+             auto f = frames(10);
+             for (std::size_t i = 7; i < f.size(); ++i) {
+                 f[i].Start += 30;
+                 f[i].End += 30;
+             }
+             return f;
+         }(),
+         600,
+         {},
+         {},
+         900},
+        {"a frame cut off behind steady sound",
+         [&] {
+             auto f = frames(10);
+             for (std::size_t i = 7; i < f.size(); ++i) {
+                 f[i].Start += 80;
+                 f[i].End += 80;
+             }
+             return f;
+         }(),
+         600,
+         {},
+         {1050},
+         1050},
+        {"a break of the movie's own, in front of the last cluster",
+         frames(10),
+         1000,
+         {6},
+         {},
+         std::nullopt},
+        {"two frames: no rhythm", frames(2), 0, {1}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t end = c.frames.back().End + 50;
+        EXPECT_EQ(PaddingStart(
+                      c.frames, end, c.clusterStart,
+                      [&](std::size_t i) {
+                          return c.otherSize.contains(i) ? FrameSize{320, 240} : size;
+                      },
+                      [&](std::int64_t at) {
+                          return std::find(c.starts.begin(), c.starts.end(), at) != c.starts.end();
+                      }),
+                  c.padding);
+    }
 }

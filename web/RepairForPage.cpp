@@ -2,7 +2,6 @@
 
 #include "engine/CountText.h"
 #include "engine/ExtractFromMovie.h"
-#include "engine/RepairedMoviePieces.h"
 #include "framework/Exception.h"
 #include "framework/FailureMessage.h"
 #include "framework/PathParts.h"
@@ -48,7 +47,7 @@ void PostRepaired(int movie, const std::string& path, const RepairPlan& plan,
                   const std::vector<std::string>& notes) {
     const RepairRates& rates = *plan.Chosen.Rates;
     BlobPieces pieces;
-    for (const RepairPiece& piece : RepairedMoviePieces(plan.Walk, rates)) {
+    for (const RepairPiece& piece : plan.Pieces) {
         if (piece.Made.empty()) {
             pieces.AddMovie(piece.MovieOffset, piece.MovieOffset + piece.Size);
         } else {
@@ -74,20 +73,28 @@ void RepairForPage(int movie, const std::string& path, const RateRequest& reques
         RepairReporter reporter(movie);
         RepairPlan plan = PlanRepair(path, request, reporter, nullptr);
         if (plan.Movie) {
-            plan.Movie->File.Close(); // the page copies from its own File
+            plan.Movie->Close(); // the page copies from its own File
         }
         std::vector<std::string> notes;
-        for (const std::string& note : plan.Chosen.Notes) {
+        for (const std::string& note : plan.Notes) {
             notes.push_back(path + ": " + note);
         }
         switch (plan.Step) {
         case RepairStep::NotCameraMovie:
-            PostUnrepaired(movie, {}, path + ": " + RefusalText(path, "it cannot be mended here"),
+            PostUnrepaired(movie, notes, path + ": " + RefusalText(path, "it cannot be mended"),
+                           false);
+            return;
+        case RepairStep::AlreadyRepaired:
+            PostUnrepaired(movie, notes, path + ": nothing to repair: a repaired movie.", false);
+            return;
+        case RepairStep::NothingToRepair:
+            PostUnrepaired(movie, notes, path + ": nothing to repair: its index reads whole.",
                            false);
             return;
         case RepairStep::Stopped: // no stop is given here
         case RepairStep::Refused:
-            PostUnrepaired(movie, {}, path + ": " + plan.Refusal, false);
+        case RepairStep::Unplayable:
+            PostUnrepaired(movie, notes, path + ": " + plan.Refusal, false);
             return;
         case RepairStep::NoRates:
             PostUnrepaired(movie, notes, path + ": " + plan.Chosen.Problem, true);

@@ -1,8 +1,11 @@
 #include "WholeJpegReference.h"
 
+#include <optional>
+
 namespace {
 
-constexpr int kMostSteps = 1000;
+constexpr int kMostSteps = 1000; // the frame-size reader's
+constexpr int kMostStepsBetweenScans = 64;
 
 enum class Verdict { Whole, NotAFrame, CutOff };
 
@@ -19,45 +22,67 @@ int ByteAt(const Bytes& data, std::size_t i) {
     return i < data.size() ? data[i] : -1;
 }
 
+// One step of a chain of segments at at: the next position, or the verdict
+// that ends the chain; *scan set when the segment at at is a scan header.
+struct Step {
+    std::optional<Verdict> Ends;
+    std::size_t Next = 0;
+    bool Scan = false;
+    bool FrameHeader = false;
+};
+
+Step StepAt(const Bytes& data, std::size_t at) {
+    const int first = ByteAt(data, at);
+    const int marker = ByteAt(data, at + 1);
+    if (first != -1 && first != 0xFF) {
+        return {Verdict::NotAFrame};
+    }
+    if (first == -1 || marker == -1) {
+        return {Verdict::CutOff};
+    }
+    if (marker == 0xFF) {
+        return {std::nullopt, at + 1};
+    }
+    if (marker < 0xC0 || marker == 0xD8 || marker == 0xD9) {
+        return {Verdict::NotAFrame};
+    }
+    if (at + 4 > data.size()) {
+        return {Verdict::CutOff};
+    }
+    const std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
+    if (length < 2) {
+        return {Verdict::NotAFrame};
+    }
+    if (at + 2 + length > data.size()) {
+        return {Verdict::CutOff};
+    }
+    return {std::nullopt, at + 2 + length, marker == 0xDA, IsFrameHeader(marker)};
+}
+
 // Whether the bytes from start (FF D8 FF) are a whole image; its end into
 // *end when they are.
-Verdict Judge(const Bytes& data, std::size_t start, std::size_t* end) {
+Verdict Judge(const Bytes& data, std::size_t start, std::size_t mostHeaderBytes, std::size_t* end) {
+    // The header: segments up to the first scan, within mostHeaderBytes.
     std::size_t at = start + 2;
     bool frameHeader = false;
-    for (int step = 0; step < kMostSteps; ++step) {
-        const int first = ByteAt(data, at);
-        const int marker = ByteAt(data, at + 1);
-        if (first != -1 && first != 0xFF) {
+    for (;;) {
+        if (at - start >= mostHeaderBytes) {
             return Verdict::NotAFrame;
         }
-        if (first == -1 || marker == -1) {
-            return Verdict::CutOff;
+        const Step step = StepAt(data, at);
+        if (step.Ends) {
+            return *step.Ends;
         }
-        if (marker == 0xFF) {
-            at += 1;
-            continue;
+        frameHeader = frameHeader || step.FrameHeader;
+        at = step.Next;
+        if (step.Scan) {
+            break;
         }
-        if (marker < 0xC0 || marker == 0xD8 || marker == 0xD9) {
-            return Verdict::NotAFrame;
-        }
-        if (at + 4 > data.size()) {
-            return Verdict::CutOff;
-        }
-        const std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
-        if (length < 2) {
-            return Verdict::NotAFrame;
-        }
-        frameHeader = frameHeader || IsFrameHeader(marker);
-        at += 2 + length;
-        if (at > data.size()) {
-            return Verdict::CutOff;
-        }
-        if (marker != 0xDA) {
-            continue;
-        }
-        if (!frameHeader) {
-            return Verdict::NotAFrame;
-        }
+    }
+    if (!frameHeader) {
+        return Verdict::NotAFrame;
+    }
+    for (;;) {
         // The scan's data, byte by byte up to a marker that is not a
         // stuffed byte, a restart or a fill byte.
         for (;; ++at) {
@@ -82,8 +107,20 @@ Verdict Judge(const Bytes& data, std::size_t start, std::size_t* end) {
                 break; // another segment
             }
         }
+        // Tables and the next scan's header, a few steps at most.
+        bool scan = false;
+        for (int step = 0; step < kMostStepsBetweenScans && !scan; ++step) {
+            const Step next = StepAt(data, at);
+            if (next.Ends) {
+                return *next.Ends;
+            }
+            at = next.Next;
+            scan = next.Scan;
+        }
+        if (!scan) {
+            return Verdict::NotAFrame;
+        }
     }
-    return Verdict::NotAFrame;
 }
 
 bool IsStart(const Bytes& data, std::size_t i) {
@@ -96,7 +133,7 @@ struct Next {
     std::int64_t KeptEnd = 0;
 };
 
-Next NextFrame(const Bytes& data, std::size_t from) {
+Next NextFrame(const Bytes& data, std::size_t from, std::size_t mostHeaderBytes) {
     Next next;
     next.KeptEnd = static_cast<std::int64_t>(data.size());
     bool cut = false;
@@ -105,7 +142,7 @@ Next NextFrame(const Bytes& data, std::size_t from) {
             continue;
         }
         std::size_t end = 0;
-        const Verdict verdict = Judge(data, i, &end);
+        const Verdict verdict = Judge(data, i, mostHeaderBytes, &end);
         if (verdict == Verdict::Whole) {
             next.Frame = ByteRange{static_cast<std::int64_t>(i), static_cast<std::int64_t>(end)};
             return next;
@@ -120,12 +157,12 @@ Next NextFrame(const Bytes& data, std::size_t from) {
 
 } // namespace
 
-std::vector<FrameRanges> WholeJpegPasses(const Bytes& data) {
+std::vector<FrameRanges> WholeJpegPasses(const Bytes& data, std::size_t mostHeaderBytes) {
     std::vector<FrameRanges> passes;
     if (data.empty()) {
         return passes;
     }
-    Next next = NextFrame(data, 0);
+    Next next = NextFrame(data, 0, mostHeaderBytes);
     if (!next.Frame) {
         return passes; // nothing to yield without a frame
     }
@@ -134,7 +171,7 @@ std::vector<FrameRanges> WholeJpegPasses(const Bytes& data) {
     }
     while (next.Frame) {
         const ByteRange frame = *next.Frame;
-        next = NextFrame(data, static_cast<std::size_t>(frame.End));
+        next = NextFrame(data, static_cast<std::size_t>(frame.End), mostHeaderBytes);
         passes.push_back({frame, {frame.End, next.Frame ? next.Frame->Start : next.KeptEnd}});
     }
     return passes;

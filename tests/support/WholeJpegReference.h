@@ -2,6 +2,7 @@
 
 #include "engine/FrameSplitter.h"
 #include "engine/JpegFrameSize.h"
+#include "engine/WholeJpegSplitter.h"
 #include "moviemaker/MovieBuilder.h"
 
 #include <optional>
@@ -14,13 +15,17 @@
 
 // The passes of WholeJpegSplitter over data: a whole JPEG image is a start
 // marker FF D8 and a chain of segments up to a scan whose data ends at FF D9,
-// a frame header (SOF) somewhere before that scan, no more than 1000 steps
-// (segments and fill bytes) in all. Without a whole image there is no pass.
+// a frame header (SOF) somewhere before the first scan, whose header starts
+// fewer than mostHeaderBytes behind the start marker, and at most 64 steps
+// (segments and fill bytes, the next scan's header included) between one
+// scan's data and the next scan. Without a whole image there is no pass.
 // The first pass yields the sound in front of the first whole image when
 // there is any; each later one an image and the sound behind it up to the next
 // whole image, or, behind the last, up to the first start whose chain runs
 // into the end of the data (the frame the recording stopped in), if any.
-std::vector<FrameRanges> WholeJpegPasses(const Bytes& data);
+std::vector<FrameRanges>
+WholeJpegPasses(const Bytes& data,
+                std::size_t mostHeaderBytes = WholeJpegSplitter::kMostHeaderBytes);
 
 // The size the first frame header (SOF0 to SOF15) of image gives, passing
 // over the segments in front of it by their lengths, as JpegFrameSize reads
