@@ -3,7 +3,9 @@
 // downloads and, when the engine finds the index lost or wrong, the repair;
 // or korvex-cli's words when the movie was refused or failed.
 import { Player } from './player.js';
+import { PiecesSize, PiecesStream } from './pieces.js';
 import { BlobOfPieces, Save } from './save.js';
+import { SaveStream } from './savestream.js';
 
 function Element(tag, className, text) {
   const element = document.createElement(tag);
@@ -21,6 +23,14 @@ function Button(text, onClick) {
   button.type = 'button';
   button.addEventListener('click', onClick);
   return button;
+}
+
+// A file's size as people read it: "306 MB", "2.4 MB", "87 KB".
+function SizeText(bytes) {
+  if (bytes < 1e6) {
+    return `${Math.max(1, Math.round(bytes / 1e3))} KB`;
+  }
+  return `${(bytes / 1e6).toFixed(bytes < 10e6 ? 1 : 0)} MB`;
 }
 
 // A card for a chosen item that stands for no movie.
@@ -129,11 +139,12 @@ export class MovieCard {
       this.notes.append(Element('li', '', note));
     }
 
-    const zip = () => BlobOfPieces(this.file, done.zipMade, done.zipPieces, 'application/zip');
     const sound = () =>
       BlobOfPieces(this.file, done.soundMade, done.soundPieces,
         done.soundRate > 0 ? 'audio/wav' : 'application/octet-stream');
-    const downloadAll = Button(`Download all (${done.zipName})`, () => Save(zip(), done.zipName));
+    const zipSize = PiecesSize(done.zipPieces);
+    const downloadAll = Button(`Download all (${done.zipName}, ${SizeText(zipSize)})`,
+      () => this.SaveAll(downloadAll, done, zipSize));
     downloadAll.className = 'download-all';
     this.actions.append(downloadAll,
       Button(`Sound (${done.soundName})`, () => Save(sound(), done.soundName)));
@@ -148,6 +159,25 @@ export class MovieCard {
     }
     if (done.repairable) {
       this.OfferRepair();
+    }
+  }
+
+  // Download all: the ZIP streamed to the disk, its progress beside the
+  // button, which waits meanwhile.
+  async SaveAll(button, done, size) {
+    const bar = Element('progress', 'saving');
+    bar.max = size;
+    bar.value = 0;
+    button.disabled = true;
+    button.after(bar);
+    try {
+      const stream = PiecesStream(this.file, done.zipMade, done.zipPieces);
+      await SaveStream(done.zipName, 'application/zip', size, stream, (bytes) => {
+        bar.value = bytes;
+      });
+    } finally {
+      bar.remove();
+      button.disabled = false;
     }
   }
 

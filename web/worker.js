@@ -1,13 +1,19 @@
 // The page's worker: the engine (korvex-engine.js, built from
 // KorvexWorker.cpp) takes the chosen movies apart here, off the page's
 // thread, and tells the page what it found. The files are read where they
-// lie, a block at a time, through emscripten's WORKERFS: nothing is copied
-// whole.
+// lie through emscripten's WORKERFS, streamed ahead of the engine where the
+// browser lets it wait (readahead.js): nothing is copied whole.
 'use strict';
 
-importScripts('korvex-engine.js');
+importScripts('readahead.js', 'korvex-engine.js');
 
-const engine = KorvexEngine({ korvexPost: Post }).then(ReadAhead);
+const engine = KorvexEngine({
+  korvexPost: Post,
+  instantiateWasm: WaitingReads('korvex-engine.wasm'),
+}).then((module) => {
+  ServeReads(module);
+  return module;
+});
 let wasmHeapBytes = () => 0;
 engine.then((module) => {
   wasmHeapBytes = () => module.HEAPU8.length;
@@ -15,7 +21,6 @@ engine.then((module) => {
 let mounts = 0;
 let take = 0; // the page's number of the take in hand
 let takenFiles = new Map(); // path → File, of the take in hand
-let readBlock = null; // {node, start, bytes}: the block read ahead
 
 // What the page asks, by message type.
 const handlers = {
@@ -23,10 +28,18 @@ const handlers = {
   repair: OnRepair,
 };
 
-onmessage = async (event) => {
+// One message at a time, in order: while the engine waits for a read, the
+// next must not enter it. A failure of the engine itself is thrown out of
+// the chain, so that the page hears of it as before (the worker's error).
+let work = Promise.resolve();
+onmessage = (event) => {
   const handler = handlers[event.data.type];
   if (handler) {
-    handler(await engine, event.data);
+    work = work
+      .then(async () => handler(await engine, event.data))
+      .catch((error) => setTimeout(() => {
+        throw error;
+      }));
   }
 };
 
@@ -45,55 +58,10 @@ function Post(message) {
   postMessage(message, transfer);
 }
 
-// The engine reads through WORKERFS, whose every read is one FileReaderSync
-// call on a slice of the File; each call costs milliseconds whatever its
-// size, so reads are served from one block of kReadBlock bytes read ahead
-// (held outside the engine's heap). A file that the browser can no longer
-// read (removed, or its folder gone) is an I/O error for the engine, which
-// tells it as korvex-cli does.
-const kReadBlock = 4 << 20;
-
-function ReadAhead(module) {
-  const { FS } = module;
-  const operations = FS.filesystems.WORKERFS.stream_ops;
-  const read = operations.read;
-  const kIoError = 29; // EIO in emscripten's numbering
-  const reader = new FileReaderSync();
-  const ReadBlock = (stream, buffer, offset, length, position) => {
-    const { node } = stream;
-    if (position >= node.size) {
-      return 0;
-    }
-    const count = Math.min(length, node.size - position);
-    const block = readBlock;
-    if (!block || block.node !== node || position < block.start ||
-      position + count > block.start + block.bytes.length) {
-      if (count >= kReadBlock) {
-        return read(stream, buffer, offset, count, position);
-      }
-      readBlock = null; // the old block may go before the new one comes
-      const slice = node.contents.slice(position, Math.min(node.size, position + kReadBlock));
-      readBlock = { node, start: position, bytes: new Uint8Array(reader.readAsArrayBuffer(slice)) };
-    }
-    const from = position - readBlock.start;
-    buffer.set(readBlock.bytes.subarray(from, from + count), offset);
-    return count;
-  };
-  operations.read = (...args) => {
-    try {
-      return ReadBlock(...args);
-    } catch (error) {
-      readBlock = null;
-      throw error instanceof FS.ErrnoError ? error : new FS.ErrnoError(kIoError);
-    }
-  };
-  return module;
-}
-
 // Runs work with files ({path, file}, as chosen) mounted read-only at their
 // paths under the current folder, as korvex-cli's arguments are relative to
 // one.
-function InFolderOf(module, files, work) {
+async function InFolderOf(module, files, work) {
   const { FS } = module;
   const folder = `/take${++mounts}`;
   FS.mkdir(folder);
@@ -109,13 +77,12 @@ function InFolderOf(module, files, work) {
   }
   FS.chdir(folder);
   try {
-    work();
+    await work();
   } finally {
     FS.chdir('/');
     FS.unmount(folder);
     FS.rmdir(folder);
     takenFiles = new Map();
-    readBlock = null;
   }
 }
 
@@ -124,19 +91,17 @@ function InFolderOf(module, files, work) {
 // chosen; take is the page's number for them, told back with every movie.
 function OnTake(module, message) {
   take = message.take;
-  InFolderOf(module, message.files, () => {
+  return InFolderOf(module, message.files, () => {
     for (const argument of message.arguments) {
       module.ccall('KorvexArgument', null, ['string'], [argument]);
     }
-    module.ccall('KorvexTake', null, [], []);
+    return CallEngine(module, 'KorvexTake', []);
   });
 }
 
 // {type: 'repair', movie, path, files, fps, soundRate}: repairs the movie at
 // path among the files of its take, with the rates the user typed (0: none).
 function OnRepair(module, message) {
-  InFolderOf(module, message.files, () => {
-    module.ccall('KorvexRepair', null, ['number', 'string', 'number', 'number'],
-      [message.movie, message.path, message.fps, message.soundRate]);
-  });
+  return InFolderOf(module, message.files, () => CallEngine(module, 'KorvexRepair',
+    [message.movie, message.path, message.fps, message.soundRate]));
 }
