@@ -7,10 +7,19 @@
 const kReadBytes = 4 << 20;
 const kNearBytes = 16 << 10;
 const kReadsAhead = 4;
+// A read of fewer bytes that a larger one before it covers (the sound's
+// slices between the frames, which the ZIP stores after every picture) is
+// taken from that one instead, as every read costs the browser
+// milliseconds whatever its size; up to kHeldBytes are held for it.
+const kSmallRead = 64 << 10;
+const kHeldBytes = 32 << 20;
+// The stream's chunks: at least this many bytes, where they are at hand.
+const kChunkBytes = 1 << 20;
 
-// The reads of pieces (made: Uint8Array; pieces: fromMovie, start, end per
-// piece, as the worker sends them): [{movie: [start, end] or null, parts:
-// [{fromMovie, start, end}]}], each read covering its parts' movie bytes.
+// The reads of pieces (fromMovie, start, end per piece, as the worker sends
+// them), in order: {movie: [start, end] or null, parts: [{fromMovie, start,
+// end}], from (the index of the read that covers this one), keep (the reads
+// that take their bytes from this one)}.
 function PlanReads(pieces) {
   const reads = [];
   let read = null;
@@ -33,6 +42,34 @@ function PlanReads(pieces) {
     }
     read.parts.push({ fromMovie, start, end });
   }
+
+  const size = ({ movie }) => movie[1] - movie[0];
+  const large = reads.map((each, index) => ({ each, index }))
+    .filter(({ each }) => each.movie && size(each) >= kSmallRead)
+    .sort((a, b) => a.each.movie[0] - b.each.movie[0]);
+  let held = 0;
+  reads.forEach((small, index) => {
+    if (!small.movie || size(small) >= kSmallRead || held + size(small) > kHeldBytes) {
+      return;
+    }
+    // The last large read that starts at or before this one.
+    let low = 0;
+    let high = large.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (large[middle].each.movie[0] <= small.movie[0]) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    const cover = large[low - 1];
+    if (cover && cover.index < index && cover.each.movie[1] >= small.movie[1]) {
+      small.from = cover.index;
+      (cover.each.keep ??= []).push(small);
+      held += size(small);
+    }
+  });
   return reads;
 }
 
@@ -40,36 +77,57 @@ function PlanReads(pieces) {
 // read.
 export function PiecesStream(file, made, pieces) {
   const reads = PlanReads(pieces);
-  const pending = []; // promises of the reads begun, in order
+  const pending = []; // the reads begun, in order: promises of their bytes
   let next = 0;
   const begin = () => {
     while (next < reads.length && pending.length < kReadsAhead) {
-      const { movie } = reads[next++];
-      pending.push(movie ? file.slice(movie[0], movie[1]).arrayBuffer() : Promise.resolve(null));
+      const { movie, from } = reads[next++];
+      pending.push(movie && from === undefined
+        ? file.slice(movie[0], movie[1]).arrayBuffer() : null);
     }
   };
   return new ReadableStream({
     async pull(controller) {
-      begin();
-      if (pending.length === 0) {
+      // Reads whose bytes are at hand join the chunk: a stream handed to
+      // another context costs a message a chunk, and clones each with all
+      // of its buffer.
+      const parts = [];
+      let size = 0;
+      for (;;) {
+        begin();
+        if (pending.length === 0) {
+          break;
+        }
+        const read = reads[next - pending.length];
+        const waits = read.from === undefined && read.movie;
+        if (waits && parts.length > 0) {
+          break;
+        }
+        const source = pending.shift();
+        const bytes = waits ? new Uint8Array(await source) : read.bytes;
+        read.bytes = null;
+        begin();
+        for (const kept of read.keep ?? []) {
+          kept.bytes = bytes.slice(kept.movie[0] - read.movie[0], kept.movie[1] - read.movie[0]);
+        }
+        for (const { fromMovie, start, end } of read.parts) {
+          parts.push(fromMovie ? bytes.subarray(start - read.movie[0], end - read.movie[0])
+            : made.subarray(start, end));
+          size += end - start;
+        }
+        if (size >= kChunkBytes) {
+          break;
+        }
+      }
+      if (parts.length === 0) {
         controller.close();
         return;
       }
-      const read = reads[next - pending.length];
-      const bytes = new Uint8Array(await pending.shift());
-      begin();
-      // One chunk a read: a stream handed to another context clones each
-      // chunk with all of its buffer.
-      let size = 0;
-      for (const { start, end } of read.parts) {
-        size += end - start;
-      }
       const chunk = new Uint8Array(size);
       let at = 0;
-      for (const { fromMovie, start, end } of read.parts) {
-        chunk.set(fromMovie ? bytes.subarray(start - read.movie[0], end - read.movie[0])
-          : made.subarray(start, end), at);
-        at += end - start;
+      for (const part of parts) {
+        chunk.set(part, at);
+        at += part.length;
       }
       controller.enqueue(chunk);
     },

@@ -116,11 +116,15 @@ class PageTest(unittest.TestCase):
             f.write(b"not a camera movie" * 100)
         clip = self.make_movie("clip.mov", "--frames", "12", "--size", "160x120")
         odd = self.make_movie("odd.mov", "--frames", "5", "--rate", "8001", "--fps", "10")
+        # Frames far apart: Download all takes the sound's slices from the
+        # pictures' reads.
+        large = self.make_movie("large.mov", "--frames", "40", "--size", "640x480",
+                                "--detail", "8")
         driver = self.driver
         driver.get(self.url)
         self.assertIn("Nothing is uploaded", driver.find_element(By.TAG_NAME, "body").text)
-        choose(driver, [refused, clip, odd])
-        wait_for("the three cards", lambda: cards_settled(driver, 3))
+        choose(driver, [refused, clip, odd, large])
+        wait_for("the four cards", lambda: cards_settled(driver, 4))
 
         cards = driver.find_elements(By.CSS_SELECTOR, "#movies .card")
         self.assertIn("refused", cards[0].get_attribute("class"))
@@ -136,8 +140,11 @@ class PageTest(unittest.TestCase):
         wait_for("a thumbnail", lambda: driver.execute_script(
             "return document.querySelector('.card.done .thumbnail img').naturalWidth === 160"))
 
-        for card, movie, name in ((cards[1], clip, "clip.zip"), (cards[2], odd, "odd.zip")):
-            card.find_element(By.CLASS_NAME, "download-all").click()
+        for card, movie, name in ((cards[1], clip, "clip.zip"), (cards[2], odd, "odd.zip"),
+                                  (cards[3], large, "large.zip")):
+            button = card.find_element(By.CLASS_NAME, "download-all")
+            self.assertRegex(button.text, rf"^Download all \({name}, [0-9.]+ (KB|MB)\)$")
+            button.click()
             saved = os.path.join(self.downloads, name)
             wait_for(name, lambda: os.path.exists(saved) and not any(
                 n.endswith(".crdownload") for n in os.listdir(self.downloads)))
