@@ -16,7 +16,8 @@
 # make format      run clang-format over the sources
 # make web         build the web page (build/web) and serve it on http://localhost:8080
 # make test-web    build the page and run its tests (node, headless Chromium; part of make test)
-# make bench-web   time the page in headless Chromium against korvex-cli, weigh it, measure memory
+# make bench-web   time the page against korvex-cli and the browser's own reads and saves
+#                  (headless Chromium and Firefox), weigh it, measure memory
 
 PRESET ?= native
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -287,6 +288,19 @@ test-web: build web-build
 
 test: test-web
 
+# The benchmark drives Firefox ESR (WebDriver BiDi) and Chromium through
+# puppeteer-core from npm: a tool of the benchmark's, in build/npm, never
+# loaded by the page.
+WEB_BENCH_PACKAGES := firefox-esr time
+WEB_NPM := build/npm
+PUPPETEER_VERSION := 26.1.0
+
+$(WEB_NPM)/node_modules/puppeteer-core/package.json:
+	mkdir -p $(WEB_NPM)
+	cd $(WEB_NPM) && npm install --no-audit --no-fund --no-save puppeteer-core@$(PUPPETEER_VERSION)
+
 bench-web: build web-build
-	$(call install_missing,$(WEB_TEST_PACKAGES) time)
-	/usr/bin/python3 web/bench/bench_web.py --native build/$(PRESET) --web build/web
+	$(call install_missing,$(WEB_TEST_PACKAGES) $(WEB_BENCH_PACKAGES))
+	$(MAKE) $(WEB_NPM)/node_modules/puppeteer-core/package.json
+	/usr/bin/python3 web/bench/bench_web.py --native build/$(PRESET) --web build/web \
+		--npm $(WEB_NPM)

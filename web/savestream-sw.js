@@ -4,12 +4,17 @@
 // to the disk as the page makes it, holding none of it whole.
 const saves = new Map(); // id → {name, mime, size, stream}
 
+// The page's messages: a save's stream, and while a save runs, a word now
+// and then that keeps this worker from being stopped as idle (Firefox
+// stops one 30 s after its last event, whatever its downloads).
 self.addEventListener('message', (event) => {
   const { data } = event;
   if (data?.type !== 'korvex-save') {
     return;
   }
-  saves.set(data.id, data);
+  if (data.stream) {
+    saves.set(data.id, data);
+  }
   event.ports[0]?.postMessage('taken');
 });
 
@@ -28,7 +33,10 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   const name = encodeURIComponent(save.name);
-  event.respondWith(new Response(save.stream, {
+  // The worker is kept while the download runs.
+  const { readable, writable } = new TransformStream();
+  event.waitUntil(save.stream.pipeTo(writable).catch(() => {}));
+  event.respondWith(new Response(readable, {
     headers: {
       'Content-Type': save.mime || 'application/octet-stream',
       'Content-Length': String(save.size),

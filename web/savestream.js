@@ -12,6 +12,8 @@ const kBlobPart = 16 << 20;
 
 // How long a page just loaded waits for its service worker to take it over.
 const kControllerWaitMs = 3000;
+// How often a save tells the service worker that it still runs.
+const kKeepAliveMs = 10_000;
 
 // The service worker that controls the page, or null (none can, or none
 // took it over in time).
@@ -81,43 +83,61 @@ async function BlobOfStream(stream, type) {
 
 // Saves the size bytes of stream (a ReadableStream of Uint8Array chunks)
 // under name, as a file of MIME type. progress(bytes) is told as the
-// browser takes the bytes. Resolves once it has taken the last one; false
-// when the user cancelled the choice of a file.
+// browser takes the bytes. Resolves true once it has taken the last one,
+// false when the save was cancelled (the choice of a file, or the download)
+// or failed.
 export async function SaveStream(name, type, size, stream, progress = () => {}) {
   let taken = 0;
   let finished;
   const done = new Promise((resolve) => {
     finished = resolve;
   });
-  const counted = stream.pipeThrough(new TransformStream({
-    transform(chunk, controller) {
-      controller.enqueue(chunk);
-      taken += chunk.length;
-      progress(taken);
+  const reader = stream.getReader();
+  const counted = new ReadableStream({
+    async pull(controller) {
+      try {
+        const { done: end, value } = await reader.read();
+        if (end) {
+          controller.close();
+          finished(true);
+          return;
+        }
+        controller.enqueue(value);
+        taken += value.length;
+        progress(taken);
+      } catch (error) {
+        finished(false);
+        throw error;
+      }
     },
-    flush() {
-      finished();
+    cancel(reason) {
+      finished(false);
+      return reader.cancel(reason);
     },
-  }, undefined, { highWaterMark: 0 }));
+  }, { highWaterMark: 0 });
   const worker = await Controller();
   if (worker && await SaveThroughServiceWorker(worker, name, type, size, counted)) {
-    await done;
-    return true;
+    const keep = setInterval(() => worker.postMessage({ type: 'korvex-save' }), kKeepAliveMs);
+    try {
+      return await done;
+    } finally {
+      clearInterval(keep);
+    }
   }
   if (window.showSaveFilePicker) {
     let handle;
     try {
       handle = await window.showSaveFilePicker({ suggestedName: name });
     } catch (error) {
+      counted.cancel();
       if (error.name === 'AbortError') {
-        counted.cancel();
         return false;
       }
       throw error;
     }
     await counted.pipeTo(await handle.createWritable());
-    return true;
+    return done;
   }
   Save(await BlobOfStream(counted, type), name);
-  return true;
+  return done;
 }

@@ -18,6 +18,7 @@ const [browserName, url, movie, runsText, scratch] = process.argv.slice(2);
 const runs = Number(runsText);
 const puppeteer = createRequire(path.join(process.env.KORVEX_NPM, 'x.js'))('puppeteer-core');
 const downloads = path.join(scratch, `downloads-${browserName}`);
+fs.rmSync(downloads, { recursive: true, force: true });
 fs.mkdirSync(downloads, { recursive: true });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
