@@ -15,7 +15,8 @@
 # make compare-wine    time korvex-cli.exe against the Win32 floor under Wine
 # make format      run clang-format over the sources
 # make web         build the web page (build/web) and serve it on http://localhost:8080
-# make test-web    build the page and run its tests (node, headless Chromium; part of make test)
+# make test-web    build the page and run its tests (node; Chromium, Firefox and WebKitGTK;
+#                  part of make test)
 # make bench-web   time the page against korvex-cli and the browser's own reads and saves
 #                  (headless Chromium and Firefox), weigh it, measure memory
 
@@ -261,14 +262,21 @@ fuzz-seeds: fuzz-build build
 
 # --- The web page (web/, the web preset) -------------------------------------
 # Emscripten builds the engine for the page's worker; node runs that build in
-# the worker's tests, and Debian's Chromium, driven by chromedriver through
-# Selenium, runs the page's. Emscripten finds its acorn module through
-# NODE_PATH when node is not Debian's own (the preset sets it for builds).
+# the worker's tests. The page's tests run in three engines: Debian's
+# Chromium through chromedriver (Selenium), Debian's Firefox ESR over
+# WebDriver BiDi with puppeteer-core from npm, and WebKitGTK's MiniBrowser
+# through WebKitWebDriver (Selenium) on an Xvfb of the test's own.
+# Emscripten finds its acorn module through NODE_PATH when node is not
+# Debian's own (the preset sets it for builds).
 WEB_PACKAGES := emscripten nodejs
-WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
+WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver xvfb
 WEB_PORT ?= 8080
+# puppeteer-core and what it needs, at the versions of web/tests'
+# package-lock.json, for the tests only: the page loads nothing from a
+# registry. npm comes with node where node is not Debian's.
+WEB_TEST_TOOLS := build/web-test-tools
 
-.PHONY: deps-web web web-build test-web bench-web
+.PHONY: deps-web web web-build test-web bench-web web-test-tools
 
 deps-web:
 	$(call install_missing,$(WEB_PACKAGES))
@@ -281,26 +289,26 @@ web: web-build
 	@echo "Serving build/web on http://localhost:$(WEB_PORT) (Ctrl-C ends it)"
 	cd build/web && /usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
+web-test-tools: $(WEB_TEST_TOOLS)/node_modules/.package-lock.json
+
+$(WEB_TEST_TOOLS)/node_modules/.package-lock.json: web/tests/package.json web/tests/package-lock.json
+	@command -v npm >/dev/null || { $(SUDO) apt-get update -qq && \
+		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends npm; }
+	mkdir -p $(WEB_TEST_TOOLS)
+	cp web/tests/package.json web/tests/package-lock.json $(WEB_TEST_TOOLS)/
+	cd $(WEB_TEST_TOOLS) && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+	touch $@
+
 # The tests take korvex-cli and korvex-make-movie from the native build.
-test-web: build web-build
+test-web: build web-build web-test-tools
 	$(call install_missing,$(WEB_TEST_PACKAGES))
-	ctest --preset web
+	ctest --preset web -j2
 
 test: test-web
 
-# The benchmark drives Firefox ESR (WebDriver BiDi) and Chromium through
-# puppeteer-core from npm: a tool of the benchmark's, in build/npm, never
-# loaded by the page.
-WEB_BENCH_PACKAGES := firefox-esr time
-WEB_NPM := build/npm
-PUPPETEER_VERSION := 26.1.0
-
-$(WEB_NPM)/node_modules/puppeteer-core/package.json:
-	mkdir -p $(WEB_NPM)
-	cd $(WEB_NPM) && npm install --no-audit --no-fund --no-save puppeteer-core@$(PUPPETEER_VERSION)
-
-bench-web: build web-build
-	$(call install_missing,$(WEB_TEST_PACKAGES) $(WEB_BENCH_PACKAGES))
-	$(MAKE) $(WEB_NPM)/node_modules/puppeteer-core/package.json
+# The benchmark drives Firefox (and Chromium) through the tests'
+# puppeteer-core.
+bench-web: build web-build web-test-tools
+	$(call install_missing,$(WEB_TEST_PACKAGES) time)
 	/usr/bin/python3 web/bench/bench_web.py --native build/$(PRESET) --web build/web \
-		--npm $(WEB_NPM)
+		--npm $(WEB_TEST_TOOLS)

@@ -12,6 +12,7 @@
 #include "framework/win/MessageBox.h"
 #include "framework/win/PaintDC.h"
 #include "framework/win/WinApp.h"
+#include "jobs/MovieArguments.h"
 #include "res/resource.h"
 
 #include <string>
@@ -197,23 +198,25 @@ void CKorvexDlg::OnDropFiles(HDROP drop) {
     if (!TasksChosen()) {
         return;
     }
+    // Each item stands for what it stands for on korvex-cli -r's command line.
     std::vector<std::string> movies;
-    std::vector<UnreadFolder> unread;
+    std::vector<std::string> problems;
     for (const std::string& path : dropped) {
-        if (KindOfPath(path) != PathKind::Folder) {
-            movies.push_back(path);
-            continue;
-        }
-        MoviesOfFolder found = FindFolderMovies(path, true);
-        for (FolderMovie& movie : found.Movies) {
+        MovieArgument expanded = ExpandMovieArgument(path, true);
+        for (FolderMovie& movie : expanded.Movies) {
             movies.push_back(std::move(movie.Path));
         }
-        unread.insert(unread.end(), found.Unread.begin(), found.Unread.end());
+        for (const UnreadFolder& folder : expanded.Unread) {
+            problems.push_back(folder.Reason + "; its movies are left out.");
+        }
+        if (!expanded.Problem.empty()) {
+            problems.push_back(path + ": " + expanded.Problem);
+        }
     }
-    if (!unread.empty()) {
-        std::string text = "These folders could not be read; their movies are left out:";
-        for (const UnreadFolder& folder : unread) {
-            text += "\n" + folder.Reason;
+    if (!problems.empty()) {
+        std::string text = "Not everything dropped can be taken apart:";
+        for (const std::string& problem : problems) {
+            text += "\n" + problem;
         }
         AfxMessageBox(text.c_str(), MB_OK);
     }

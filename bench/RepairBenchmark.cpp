@@ -3,7 +3,7 @@
 // and the large frames. Run with repetitions, as the other benchmarks.
 
 #include "BenchMovie.h"
-#include "engine/RepairMovie.h"
+#include "engine/WriteRepairedMovie.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +24,10 @@ void BM_Repair(benchmark::State& state) {
     for (auto _ : state) {
         EmptyFolderUntimed(state, out);
         std::optional<OpenedMovie> opened = OpenCameraMovie(movie);
-        MovieWalk walk;
+        WholeFrameWalk walk;
         if (!opened ||
-            WalkForRepair(*opened, "bench.mov", reporter, nullptr, &walk) != WalkOutcome::Walked ||
+            WalkWholeFrames(*opened, "bench.mov", reporter, nullptr, &walk) !=
+                WalkOutcome::Walked ||
             !walk.Size) {
             state.SkipWithError("the movie was not walked");
             break;

@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
-#include "engine/MovieAtom.h"
 #include "engine/WavRate.h"
+#include "jobs/RateBounds.h"
 
 #include <CLI/CLI.hpp>
 
@@ -97,9 +97,9 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "\n"
     "Exit status: 0 when every movie was done, warnings or not; 1 when any was\n"
     "refused or failed, an output could not be created, a folder held no .mov\n"
-    "file, a pattern matched nothing, -w found no rate, a movie could not be\n"
-    "repaired or standard output could not be written; 2 for a usage error;\n"
-    "130 when interrupted.\n";
+    "file, a subfolder could not be read, a pattern matched nothing, -w found\n"
+    "no rate, a movie could not be repaired or standard output could not be\n"
+    "written; 2 for a usage error; 130 when interrupted.\n";
 
 namespace {
 
@@ -119,17 +119,21 @@ std::string OptionName(const std::string& argument) {
     return argument.substr(0, 2);
 }
 
-} // namespace
+// The options as the parser holds them, bound to the line's members.
+struct ParsedOptions {
+    bool Pictures = false;
+    bool Sound = false;
+    CLI::Option* Rate = nullptr;
+    CLI::Option* Like = nullptr;
+    CLI::Option* Fps = nullptr;
+    CLI::Option* Output = nullptr;
+};
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandLineStyle style) {
-    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
-    if (style == CommandLineStyle::Windows) {
-        if (std::find(arguments.begin(), optionsEnd, "/?") != optionsEnd) {
-            return WithAction(CommandLine::Action::Help);
-        }
-    }
-    // The parser takes an empty value after "=" as none and the next argument
-    // as the value: "--output= card a.mov" would write into card.
+// The parser takes an empty value after "=" as none and the next argument
+// as the value: "--output= card a.mov" would write into card. The problem
+// of the first such argument before optionsEnd; empty when none.
+std::string EmptyValueProblem(const std::vector<std::string>& arguments,
+                              std::vector<std::string>::const_iterator optionsEnd) {
     const struct {
         const char* argument;
         const char* problem;
@@ -141,47 +145,119 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     };
     for (const auto& empty : emptyValues) {
         if (std::find(arguments.begin(), optionsEnd, empty.argument) != optionsEnd) {
-            return WithAction(CommandLine::Action::UsageError, empty.problem);
+            return empty.problem;
         }
     }
+    return {};
+}
 
-    CommandLine line;
-    bool pictures = false;
-    bool sound = false;
-
-    CLI::App app("korvex-cli");
+// Declares every option of korvex-cli on app, bound to line and options.
+void AddOptions(CLI::App& app, CommandLine& line, ParsedOptions& options) {
     app.set_help_flag("-h,--help");
     app.set_version_flag("--version", std::string());
-    // Unknown options and the movies are left over, in order, for the loop
-    // below: the parser's own positional arguments would split "[a,b]".
+    // Unknown options and the movies are left over, in order, for
+    // TakeMovies: the parser's own positional arguments would split "[a,b]".
     app.allow_extras();
     const auto noValue = [](const std::string& value) {
         if (value != "true") {
             throw CLI::ValidationError("takes no value");
         }
     };
-    app.add_flag("-p,--pictures", pictures)->each(noValue);
-    app.add_flag("-s,--sound", sound)->each(noValue);
+    app.add_flag("-p,--pictures", options.Pictures)->each(noValue);
+    app.add_flag("-s,--sound", options.Sound)->each(noValue);
     app.add_flag("-q,--quiet", line.Quiet)->each(noValue);
     app.add_flag("-r,--recursive", line.Recursive)->each(noValue);
     app.add_flag("-w,--wav", line.Wav)->each(noValue);
     // No description: CLI11 would add the range to "HZ" in its messages.
-    CLI::Option* rate = app.add_option("--rate", line.Rate)
-                            ->type_name("HZ")
-                            ->check(CLI::Range(std::uint32_t{1}, kMostWavRate).description(""))
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    options.Rate = app.add_option("--rate", line.Rate)
+                       ->type_name("HZ")
+                       ->check(CLI::Range(std::uint32_t{1}, kMostWavRate).description(""))
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--repair", line.Repair)->each(noValue);
-    CLI::Option* like = app.add_option("--like", line.Like)
-                            ->type_name("GOOD.mov")
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    CLI::Option* fps = app.add_option("--fps", line.Fps)
-                           ->type_name("N")
-                           ->check(CLI::Range(std::uint32_t{1}, kMostFps).description(""))
-                           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    CLI::Option* output = app.add_option("-o,--output", line.OutputFolder)
-                              ->type_name("DIR")
-                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    options.Like = app.add_option("--like", line.Like)
+                       ->type_name("GOOD.mov")
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    options.Fps = app.add_option("--fps", line.Fps)
+                      ->type_name("N")
+                      ->check(CLI::Range(std::uint32_t{1}, kMostFps).description(""))
+                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    options.Output = app.add_option("-o,--output", line.OutputFolder)
+                         ->type_name("DIR")
+                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
 
+// Takes the arguments the parser left over as movies into line: after "--"
+// every one, before it every one that is no option. The problem of the first
+// that cannot be taken; empty when all were.
+std::string TakeMovies(const std::vector<std::string>& remaining, CommandLine& line) {
+    bool optionsEnded = false;
+    for (const std::string& argument : remaining) {
+        if (argument.empty()) {
+            // Most likely an unset variable in a script; no file has that name.
+            return "empty movie name";
+        }
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            return "unknown option " + OptionName(argument);
+        } else {
+            line.Movies.push_back(argument); // "-" alone is a file name too
+        }
+    }
+    return {};
+}
+
+// Why the options given do not go together; empty when they do.
+std::string CombinationProblem(const CommandLine& line, const ParsedOptions& options) {
+    if (options.Output->count() > 1) {
+        return "-o/--output given more than once";
+    }
+    if (options.Output->count() == 1 && line.OutputFolder.empty()) {
+        return "-o/--output needs a folder";
+    }
+    if (options.Rate->count() > 1) {
+        return "--rate given more than once";
+    }
+    for (const CLI::Option* option : {options.Like, options.Fps}) {
+        if (option->count() > 1) {
+            return option->get_name() + " given more than once";
+        }
+        if (option->count() == 1 && !line.Repair) {
+            return option->get_name() + " goes with --repair";
+        }
+    }
+    if (options.Like->count() == 1 && line.Like.empty()) {
+        return "--like needs a movie";
+    }
+    if (line.Repair && (options.Pictures || options.Sound || line.Wav)) {
+        return "--repair takes no -p, -s or -w";
+    }
+    if (line.Repair && line.Rate > kMostRepairSoundRate) {
+        return "--rate with --repair is at most " + std::to_string(kMostRepairSoundRate);
+    }
+    if (line.Movies.empty()) {
+        return "no movie given";
+    }
+    return {};
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandLineStyle style) {
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+    if (style == CommandLineStyle::Windows) {
+        if (std::find(arguments.begin(), optionsEnd, "/?") != optionsEnd) {
+            return WithAction(CommandLine::Action::Help);
+        }
+    }
+    if (std::string problem = EmptyValueProblem(arguments, optionsEnd); !problem.empty()) {
+        return WithAction(CommandLine::Action::UsageError, std::move(problem));
+    }
+
+    CommandLine line;
+    ParsedOptions options;
+    CLI::App app("korvex-cli");
+    AddOptions(app, line, options);
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
@@ -192,57 +268,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     } catch (const CLI::ParseError& error) {
         return WithAction(CommandLine::Action::UsageError, error.what());
     }
-
-    bool optionsEnded = false;
-    for (const std::string& argument : app.remaining()) {
-        if (argument.empty()) {
-            // Most likely an unset variable in a script; no file has that name.
-            return WithAction(CommandLine::Action::UsageError, "empty movie name");
-        }
-        if (!optionsEnded && argument == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            return WithAction(CommandLine::Action::UsageError,
-                              "unknown option " + OptionName(argument));
-        } else {
-            line.Movies.push_back(argument); // "-" alone is a file name too
-        }
+    std::string problem = TakeMovies(app.remaining(), line);
+    if (problem.empty()) {
+        problem = CombinationProblem(line, options);
     }
-    if (output->count() > 1) {
-        return WithAction(CommandLine::Action::UsageError, "-o/--output given more than once");
+    if (!problem.empty()) {
+        return WithAction(CommandLine::Action::UsageError, std::move(problem));
     }
-    if (output->count() == 1 && line.OutputFolder.empty()) {
-        return WithAction(CommandLine::Action::UsageError, "-o/--output needs a folder");
-    }
-    if (rate->count() > 1) {
-        return WithAction(CommandLine::Action::UsageError, "--rate given more than once");
-    }
-    for (const CLI::Option* option : {like, fps}) {
-        if (option->count() > 1) {
-            return WithAction(CommandLine::Action::UsageError,
-                              option->get_name() + " given more than once");
-        }
-        if (option->count() == 1 && !line.Repair) {
-            return WithAction(CommandLine::Action::UsageError,
-                              option->get_name() + " goes with --repair");
-        }
-    }
-    if (like->count() == 1 && line.Like.empty()) {
-        return WithAction(CommandLine::Action::UsageError, "--like needs a movie");
-    }
-    if (line.Repair && (pictures || sound || line.Wav)) {
-        return WithAction(CommandLine::Action::UsageError, "--repair takes no -p, -s or -w");
-    }
-    if (line.Repair && line.Rate > kMostMovieSoundRate) {
-        return WithAction(CommandLine::Action::UsageError,
-                          "--rate with --repair is at most " + std::to_string(kMostMovieSoundRate));
-    }
-    if (line.Movies.empty()) {
-        return WithAction(CommandLine::Action::UsageError, "no movie given");
-    }
-    const bool both = !pictures && !sound;
-    line.Options.GetPictures = pictures || both ? 1 : 0;
-    line.Options.GetSound = sound || both ? 1 : 0;
+    const bool both = !options.Pictures && !options.Sound;
+    line.Options.GetPictures = options.Pictures || both ? 1 : 0;
+    line.Options.GetSound = options.Sound || both ? 1 : 0;
     line.Wav = !line.Repair && (line.Wav || line.Rate != 0);
     return line;
 }

@@ -3,6 +3,7 @@
 #include "cli/CommandLineStyle.h"
 
 #include "engine/ExtractionOptions.h"
+#include "jobs/RateBounds.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ struct CommandLine {
     bool Quiet = false;
     bool Recursive = false; // -r: a folder stands for the movies in its subfolders too
     bool Wav = false;       // -w, or --rate: the sound as a WAV file
-    std::uint32_t Rate = 0; // --rate HZ, 1 to kMostWavRate (kMostMovieSoundRate
+    std::uint32_t Rate = 0; // --rate HZ, 1 to kMostWavRate (kMostRepairSoundRate
                             // with --repair); 0: the movie's own
     // --repair: a playable copy of each movie with a fresh index instead.
     bool Repair = false;
@@ -28,9 +29,6 @@ struct CommandLine {
     std::vector<std::string> Movies;
     std::string Problem; // UsageError only: what is wrong, one line
 };
-
-// The highest frame rate --fps takes.
-inline constexpr std::uint32_t kMostFps = 1000;
 
 // Parses the arguments that follow the program's name. Options may stand
 // anywhere before "--"; short ones may be bundled ("-ps", "-qoDIR"); a long

@@ -1,11 +1,14 @@
 #include "cli/ExtractCommand.h"
 
-#include "cli/MovieSummary.h"
+#include "cli/SummaryLine.h"
 #include "engine/ExtractFromMovie.h"
 #include "engine/ReadMovieDescription.h"
 #include "engine/WavRate.h"
 #include "framework/File.h"
 #include "framework/PathParts.h"
+#include "jobs/JobNotes.h"
+#include "jobs/OutputFolderFor.h"
+#include "jobs/RefusalReason.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ MovieResult ExtractOne(const MovieTask& task) {
     settings.Stop = &task.Interrupted;
     progress.Begin(displayName, task.Number, task.Count, task.Bytes);
     return GuardedMovie(moviePath, progress, [&] {
-        settings.OutputFolder = OutputFolderFor(task);
+        settings.OutputFolder = OutputFolderFor(moviePath, line.OutputFolder, task.Subfolders);
         const MovieDescription description = DescriptionOf(moviePath);
         WavRate wav;
         if (line.Wav && line.Options.GetSound == 1) {
@@ -45,7 +48,7 @@ MovieResult ExtractOne(const MovieTask& task) {
             ExtractFromMovie(moviePath, line.Options, progress, settings, &summary);
         if (outcome == JobOutcome::NotCameraMovie) {
             progress.Clear();
-            Report(moviePath, kNotCameraMovieMessage);
+            Report(moviePath, RefusalText(moviePath, kRepairAdvice));
             return MovieResult::Failed;
         }
         const bool stopped = outcome == JobOutcome::Stopped;
@@ -53,11 +56,11 @@ MovieResult ExtractOne(const MovieTask& task) {
             progress.Complete();
         }
         progress.Clear();
-        task.Output.Write(SummaryLine(displayName, line.Options, summary, stopped));
+        task.Output.Write(SummaryLine(task.NameRepeats ? moviePath : displayName, line.Options,
+                                      summary, stopped));
         if (!wav.Problem.empty() && !summary.SoundFile.empty()) {
             // (No sound file at all is a shortfall of its own.)
-            Report(moviePath, "the sound was written raw, not as a WAV file: " + wav.Problem +
-                                  "; give --rate HZ to write a WAV file.");
+            Report(moviePath, RawSoundNote(wav.Problem) + "; give --rate HZ to write a WAV file.");
         }
         if (stopped) {
             return MovieResult::Interrupted;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/MovieRun.h"
+#include "cli/MovieTask.h"
 
 // Takes the task's movie apart (ExtractFromMovie) and reports its result:
 // Failed when the movie was refused or failed, an output could not be

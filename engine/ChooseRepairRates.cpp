@@ -132,7 +132,7 @@ std::string FramesPerSecondText(const FrameRate& rate) {
     return shown;
 }
 
-ChosenRates ChooseRepairRates(const MovieWalk& walk, const RateRequest& request,
+ChosenRates ChooseRepairRates(const WholeFrameWalk& walk, const RateRequest& request,
                               const std::vector<std::string>& neighbours,
                               const SourceReader& read) {
     ChosenRates chosen;

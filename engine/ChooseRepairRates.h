@@ -2,7 +2,8 @@
 
 #include "engine/JpegFrameSize.h"
 #include "engine/ReadMovieDescription.h"
-#include "engine/RepairMovie.h"
+#include "engine/RepairedMoviePieces.h"
+#include "engine/WalkWholeFrames.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,7 +51,7 @@ using SourceReader = std::function<std::optional<RateSource>(const std::string& 
 // one and a sound rate when its sound is 8-bit unsigned mono at 1 to 65535
 // Hz; a source may give one and not the other, and the next one completes
 // it. Sources are read only while a rate is missing.
-ChosenRates ChooseRepairRates(const MovieWalk& walk, const RateRequest& request,
+ChosenRates ChooseRepairRates(const WholeFrameWalk& walk, const RateRequest& request,
                               const std::vector<std::string>& neighbours, const SourceReader& read);
 
 // The frame rate as people write it: "15", or "29.97" for 30000 in 1001.

@@ -3,8 +3,8 @@
 #include "engine/FrameSplitter.h"
 #include "engine/OpenCameraMovie.h"
 #include "engine/OutputNamer.h"
+#include "engine/RunPasses.h"
 #include "engine/SoundOutput.h"
-#include "engine/WalkPasses.h"
 #include "framework/File.h"
 #include "framework/FolderWatch.h"
 #include "framework/FullPath.h"
@@ -88,7 +88,7 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     }
 
     const WalkOutcome walked =
-        WalkPasses(splitter, displayName, reporter, settings.Stop, [&](const FrameRanges& ranges) {
+        RunPasses(splitter, displayName, reporter, settings.Stop, [&](const FrameRanges& ranges) {
             if (getPictures) {
                 TellOfFreedNames(pictureNamer, *watch);
                 if (!WritePicture(pictureNamer, payload, ranges.Picture, folder, settings, done)) {

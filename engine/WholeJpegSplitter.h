@@ -24,7 +24,7 @@
 // frame's end lies inside the data, and the last of them finds nothing, so
 // that a reporter counting passes counts the frames alike; data without a
 // whole frame yields nothing.
-// The same walker interface as FrameSplitter's, for WalkPasses. Reads only
+// The same walker interface as FrameSplitter's, for RunPasses. Reads only
 // forward except after a start that proved no frame, from which the search
 // goes on one byte further; each start is checked once, and a check ends at
 // the next start marker, so the walk stays linear but for chains of segment

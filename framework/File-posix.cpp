@@ -55,6 +55,8 @@ CFileException::Cause FileErrorCause(unsigned long code, const std::string& path
         return CFileException::tooManyOpenFiles;
     case EBADF:
         return CFileException::invalidFile;
+    case ENODEV:
+        return CFileException::notRegularFile;
     case ESPIPE:
         return CFileException::badSeek;
     default:
@@ -90,7 +92,7 @@ int CheckExisting(int fd) {
         return EISDIR;
     }
     if (!S_ISREG(info.st_mode)) {
-        return EACCES;
+        return ENODEV; // told as "not a regular file"
     }
     const int status = ::fcntl(fd, F_GETFL);
     if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {

@@ -37,6 +37,8 @@ const char* FileErrorTemplate(CFileException::Cause cause) {
         return "Disk full while accessing %1.";
     case CFileException::endOfFile:
         return "An attempt was made to access %1 past its end.";
+    case CFileException::notRegularFile:
+        return "%1 is not a regular file.";
     }
     return "An unknown error occurred while accessing %1.";
 }

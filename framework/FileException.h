@@ -24,6 +24,7 @@ class CFileException : public CException {
         lockViolation,
         diskFull,
         endOfFile,
+        notRegularFile, // a device, a pipe or a socket where a file was asked for
     };
 
     CFileException() = default;

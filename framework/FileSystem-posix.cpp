@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,4 +97,8 @@ std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
 
 std::optional<std::vector<std::string>> FilesMatching(const std::string&) {
     return std::nullopt; // the shell has expanded every pattern it could
+}
+
+bool CanMakeFilesIn(const std::string& folder) {
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }

@@ -124,3 +124,19 @@ std::optional<std::uint64_t> FileSizeOf(const std::string& path) {
     }
     return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
+
+bool CanMakeFilesIn(const std::string& folder) {
+    const std::string probe =
+        JoinPath(folder.empty() ? "." : folder,
+                 "korvex-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp");
+    const HANDLE file = CreateFileW(WidePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // Only a refusal says the folder is closed; anything else (the name
+        // taken) leaves it to the job.
+        const DWORD code = GetLastError();
+        return code != ERROR_ACCESS_DENIED && code != ERROR_WRITE_PROTECT;
+    }
+    CloseHandle(file);
+    return true;
+}

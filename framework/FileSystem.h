@@ -51,3 +51,9 @@ void MakeFolder(const std::string& path);
 // The size of the regular file at path, links followed; nothing when there
 // is none or it cannot be looked at.
 std::optional<std::uint64_t> FileSizeOf(const std::string& path);
+
+// Whether new files can be made in the folder at path: false for a folder on
+// a read-only medium (a locked memory card) or one the user may not write
+// in. On Windows a file is made and removed at once to find out, as only that
+// tells; POSIX asks the system. Never throws.
+bool CanMakeFilesIn(const std::string& folder);

@@ -13,9 +13,28 @@ unsigned char Folded(char c) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
 
+bool SameFolded(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return Folded(x) == Folded(y); });
+}
+
+// The folders Windows keeps on every drive it writes to, whatever their
+// attributes show on the system that reads the card now. (macOS's own,
+// .Trashes, .Spotlight-V100 and .fseventsd, are dot folders.)
+bool IsSystemFolderName(const std::string& name) {
+    return SameFolded(name, "$RECYCLE.BIN") || SameFolded(name, "System Volume Information");
+}
+
 bool Enters(const FolderEntry& entry) {
     return entry.Kind == PathKind::Folder && !entry.IsLink && !entry.IsHiddenOrSystem &&
-           entry.Name.front() != '.';
+           entry.Name.front() != '.' && !IsSystemFolderName(entry.Name);
+}
+
+// A movie's own file, not the resource file macOS writes beside it on a disk
+// without its attributes ("._P1010001.MOV", AppleDouble).
+bool IsMovieFile(const FolderEntry& entry) {
+    return entry.Kind == PathKind::File && IsMovieName(entry.Name) &&
+           entry.Name.rfind("._", 0) != 0;
 }
 
 // Adds the movies of folder (whose entries are given) to found, depth first
@@ -27,7 +46,7 @@ void Walk(const std::string& folder, std::vector<FolderEntry> entries,
     });
     for (const FolderEntry& entry : entries) {
         const std::string path = JoinPath(folder, entry.Name);
-        if (entry.Kind == PathKind::File && IsMovieName(entry.Name)) {
+        if (IsMovieFile(entry)) {
             found.Movies.push_back({path, subfolders});
             continue;
         }

@@ -39,9 +39,12 @@ bool IsMovieName(const std::string& name);
 // The movies in folder: every regular file directly in it whose name is a
 // movie's, in name order; with recursive, also those in all its subfolders,
 // depth first, the files and subfolders of each folder in name order
-// together. A walk never follows a link to a folder (no loops) and never
-// enters a folder whose name begins with a dot, nor one that Windows marks
-// hidden or the system's ("System Volume Information", "$RECYCLE.BIN"). A
+// together. What computers leave on a card is passed over, never counted:
+// files whose names begin with "._" (macOS's resource files), folders whose
+// names begin with a dot (.Trashes, .Spotlight-V100, .fseventsd), the
+// folders "$RECYCLE.BIN" and "System Volume Information" in any case, and
+// those that Windows marks hidden or the system's. A walk never follows a
+// link to a folder (no loops); devices, pipes and sockets are no movies. A
 // subfolder that cannot be read is told in Unread and the rest goes on.
 // Throws CFileException naming folder when folder itself cannot be read.
 MoviesOfFolder FindFolderMovies(const std::string& folder, bool recursive);

@@ -1,4 +1,4 @@
-// The repair over arbitrary file bytes: the walk (WalkForRepair), the rate
+// The repair over arbitrary file bytes: the walk (WalkWholeFrames), the rate
 // choice from descriptions read out of the input (ChooseRepairRates) and the
 // repaired movie written into an empty folder (WriteRepairedMovie). The file
 // written is judged by a plain reading of its bytes (tests/support/
@@ -16,7 +16,7 @@
 
 #include "engine/ChooseRepairRates.h"
 #include "engine/MovieAtom.h"
-#include "engine/RepairMovie.h"
+#include "engine/WriteRepairedMovie.h"
 #include "framework/File.h"
 #include "support/ExpectedDescription.h"
 #include "support/MovieIndex.h"
@@ -45,7 +45,7 @@ std::uint32_t WholeRate(const SoundDescription& sound) {
 
 // Runs the rate choice with sources read from slices of the input and checks
 // what any choice must show; gives the rates chosen.
-std::optional<RepairRates> ChooseRates(const MovieWalk& walk, const Bytes& input,
+std::optional<RepairRates> ChooseRates(const WholeFrameWalk& walk, const Bytes& input,
                                        unsigned char control) {
     RateRequest request;
     if ((control & 1) != 0) {
@@ -151,7 +151,7 @@ void CheckTrackTimes(const TrackIndex& track, const MovieIndex& index, std::uint
 }
 
 // The repaired movie's bytes against the input it was made from.
-void CheckRepaired(const Bytes& input, const Bytes& out, const MovieWalk& walk,
+void CheckRepaired(const Bytes& input, const Bytes& out, const WholeFrameWalk& walk,
                    const RepairRates& rates) {
     const std::uint64_t front = walk.Area.Offset - walk.Area.HeaderSize;
     const auto kept = static_cast<std::uint64_t>(walk.End());
@@ -250,8 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     RecordingReporter reporter;
-    MovieWalk walk;
-    FUZZ_CHECK(WalkForRepair(*movie, "movie.mov", reporter, nullptr, &walk) == WalkOutcome::Walked);
+    WholeFrameWalk walk;
+    FUZZ_CHECK(WalkWholeFrames(*movie, "movie.mov", reporter, nullptr, &walk) ==
+               WalkOutcome::Walked);
     FUZZ_CHECK(walk.End() <= movie->Area.Count);
 
     std::optional<RepairRates> rates = ChooseRates(walk, input, control);

@@ -138,7 +138,7 @@ TEST(ChooseRepairRates, TakesEachRateFromTheFirstSourceThatHasIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MovieWalk walk;
+        WholeFrameWalk walk;
         walk.Frames = {{0, 10}, {20, 30}, {40, 50}};
         walk.Size = kSize;
         walk.Description = c.own;

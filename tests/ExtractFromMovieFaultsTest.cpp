@@ -523,7 +523,7 @@ TEST(ExtractFromMovieFaults, MovieGoneOrUnreadableWhenItsTurnComes) {
              fs::remove(path);
              ::mkfifo(path.c_str(), 0666);
          },
-         CFileException::accessDenied, "Access to %1 was denied."},
+         CFileException::notRegularFile, "%1 is not a regular file."},
         {"held by another opener",
          [&](const std::string& path) { holder.Open(path, CFile::modeRead); },
          CFileException::sharingViolation, "A sharing violation occurred while accessing %1."},

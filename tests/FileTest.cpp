@@ -182,8 +182,8 @@ TEST(File, OpensOnlyRegularFiles) {
         }
         return out;
     });
-    EXPECT_EQ(result, "opened\nopened\nAccess to " + folder / "pipe" +
-                          " was denied.\nAccess to /dev/null was denied.\n");
+    EXPECT_EQ(result, "opened\nopened\n" + folder / "pipe" +
+                          " is not a regular file.\n/dev/null is not a regular file.\n");
     EXPECT_EQ(ReadFile(folder / "linked"), (Bytes{3, 4}));
 }
 

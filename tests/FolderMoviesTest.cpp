@@ -16,7 +16,10 @@
 #else
 #include "support/ChildProcess.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -90,6 +93,23 @@ TEST(FolderMovies, WalksTheTreeDepthFirstInNameOrder) {
          {"DCIM/100OLYMP/P1.MOV", "DCIM/101OLYMP/P2.MOV"},
          0},
         {"an empty tree", {"a/b/c/", "d/"}, true, {}, 0},
+        {"a card that a Mac and a Windows PC touched: only the camera's movies",
+         {"DCIM/100OLYMP/._P1.MOV", "DCIM/100OLYMP/P1.MOV", "._b.mov", "b.mov", ".Trashes/501/x.mov",
+          ".Spotlight-V100/y.mov", ".fseventsd/z.mov", "$RECYCLE.BIN/S-1-5/$IABC.MOV",
+          "$Recycle.Bin/S-1-5/$RABC.MOV", "System Volume Information/w.mov", "MISC/q.mov"},
+         true,
+         {"b.mov", "DCIM/100OLYMP/P1.MOV", "MISC/q.mov"},
+         0},
+        {"what a computer left is not counted below either",
+         {"._a.mov", "$RECYCLE.BIN/c.mov", "._d/e.mov", "DCIM/._P1.MOV", "DCIM/P2.MOV"},
+         false,
+         {},
+         1},
+        {"a file named ._ itself that is a movie's name, at the top: passed over",
+         {"._.mov"},
+         false,
+         {},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +144,24 @@ TEST(FolderMovies, PassesOverHiddenAndSystemFolders) {
 }
 
 #else
+
+TEST(FolderMovies, TakesNoDevicePipeOrSocketForAMovie) {
+    const TempFolder root;
+    Make(root, {"card/P1.MOV"});
+    ASSERT_EQ(::mkfifo((root / "card/pipe.mov").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", fs::path(root / "card/device.mov"));
+    const std::string socketPath = root / "card/socket.mov";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path)) << "condition not made: path too long";
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+    const MoviesOfFolder found = FindFolderMovies(root / "card", true);
+    ::close(listening);
+    EXPECT_EQ(Found(found), (Names{"P1.MOV"}));
+}
 
 TEST(FolderMovies, NeverFollowsALinkToAFolderButTakesALinkToAMovie) {
     const TempFolder root;

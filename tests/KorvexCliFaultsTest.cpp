@@ -26,15 +26,16 @@ TEST(KorvexCliFaults, ReadOnlyFolderGetsNothingAndSaysWhy) {
         std::vector<std::string> arguments;
         std::vector<std::string> lines; // in the output, {} standing for the folder
     } cases[] = {
+        // Found before any movie is read: one line for the folder, none for
+        // its movies.
         {"extraction",
          {"b.mov"},
-         {"b.mov\t0 pictures\tno sound file made\n",
-          "b.mov: 3 pictures and 1 sound file could not be created in {}. Access to {}/b.raw was "
-          "denied.\n"}},
+         {"{}: no file can be made in this folder (a read-only card or folder); nothing was read "
+          "there; -o DIR writes the outputs elsewhere\n"}},
         {"repair",
          {"--repair", "--fps", "15", "--rate", "8000", "b.mov"},
-         {"b.mov: the repaired movie could not be created: Access to {}/b_repaired.mov was "
-          "denied.\n"}},
+         {"{}: no file can be made in this folder (a read-only card or folder); nothing was read "
+          "there; -o DIR writes the outputs elsewhere\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

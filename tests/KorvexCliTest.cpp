@@ -205,7 +205,8 @@ TEST_F(KorvexCli, RecursiveKeepsEachFoldersOutputsApart) {
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "card/DCIM/102OLYMP/P1010001.MOV: out/DCIM/102OLYMP contains an invalid "
                        "path.\n");
-    EXPECT_EQ(run.Out.substr(0, run.Out.find('\t')), "P1010001.MOV");
+    // Three movies of one name: each line names its movie by its path.
+    EXPECT_EQ(run.Out.substr(0, run.Out.find('\t')), "card/DCIM/100OLYMP/P1010001.MOV");
     EXPECT_EQ(FilesIn(m_folder / "out/DCIM/100OLYMP"),
               (std::set<std::string>{"P1010001.jpg", "P1010001.raw"}));
     EXPECT_EQ(FilesIn(m_folder / "out/DCIM/101OLYMP"),
@@ -231,7 +232,7 @@ TEST_F(KorvexCli, GoesOnAfterARefusedOrMissingMovie) {
     EXPECT_EQ(run.ExitCode, 1);
     // The missing movie's message names it already: no second path in front.
     EXPECT_EQ(run.Err,
-              "bad.mov: It is not file of OLYMPUS FE-150!\n" + missing + " was not found.\n");
+              "bad.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime movie.\n" + missing + " was not found.\n");
     const std::string sound = std::to_string(movie.Sound().size());
     EXPECT_EQ(run.Out, "a.mov\t1 picture\ta.raw\t" + sound + " bytes\nc.mov\t1 picture\tc.raw\t" +
                            sound + " bytes\n");
@@ -249,8 +250,7 @@ TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
         {{"-x", "clip.mov"}, "korvex-cli: unknown option -x"},
         {{"clip.mov", "-o"}, "korvex-cli: --output: 1 required DIR missing"},
         {{"--pictures=1", "clip.mov"}, "korvex-cli: --pictures: takes no value"},
-        {{"-o", "nowhere", "clip.mov"}, "korvex-cli: no such folder: nowhere"},
-        {{"-o", "clip.mov", "clip.mov"}, "korvex-cli: no such folder: clip.mov"},
+        {{"-o", "clip.mov", "clip.mov"}, "korvex-cli: not a folder: clip.mov"},
         {{"--rate", "0", "clip.mov"}, "korvex-cli: --rate: Value 0 not in range 1 to 1000000"},
     };
     for (const auto& c : cases) {
@@ -262,6 +262,15 @@ TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
         EXPECT_NE(run.Err.find(kUsageFirstLine), std::string::npos);
         EXPECT_EQ(m_folder.Names(), std::set<std::string>{"clip.mov"});
     }
+}
+
+// -o's folder is made when missing, its parents too, as -r makes the folders
+// below it.
+TEST_F(KorvexCli, MakesTheOutputFolderWithItsParents) {
+    WriteMovie("clip.mov", SmallMovie(1));
+    const ProgramResult run = Cli({"-o", "new/out", "clip.mov"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(FilesIn(m_folder / "new/out"), (std::set<std::string>{"clip.jpg", "clip.raw"}));
 }
 
 TEST_F(KorvexCli, HelpAndVersion) {
@@ -852,7 +861,8 @@ TEST_F(KorvexCli, RepairNeverOverwritesAndGoesWhereAsked) {
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_EQ(refused.Out, "");
     EXPECT_EQ(refused.Err, "empty.mov: no whole frame found; there is nothing to repair.\n"
-                           "text.mov: It is not file of OLYMPUS FE-150!\n");
+                           "text.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime "
+                           "movie.\n");
     EXPECT_EQ(FilesIn(m_folder.Path().string()),
               (std::set<std::string>{"clip.mov", "clip_repaired.mov", "clip_repaired_1.mov",
                                      "empty.mov", "out", "text.mov"}));

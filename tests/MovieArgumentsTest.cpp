@@ -1,7 +1,7 @@
 // What a MOVIE argument of korvex-cli stands for, on the real file system in
 // temporary folders: natively, and on Windows (under Wine) with its wildcards.
 
-#include "cli/MovieArguments.h"
+#include "jobs/MovieArguments.h"
 
 #include "framework/FileException.h"
 #include "support/TempFolder.h"
@@ -169,6 +169,8 @@ TEST(MovieNameOrder, FoldsLettersThenComparesBytes) {
         {"A.MOV", "a.mov", true},           // the same but for case: bytes decide
         {"a.mov", "A.MOV", false},          {"a.mov", "a.mov", false}, {"a.mov", "a.mov1", true},
         {"\xD0\xBA.mov", "z.mov", false}, // beyond ASCII by the bytes
+        {"Z.mov", "_a.mov", false},         // Z folds to z, which lies after "_"
+        {"y.mov", "Z.MOV", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MovieNameOrder(c.a, c.b), c.less) << c.a << " < " << c.b;

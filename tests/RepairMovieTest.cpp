@@ -1,4 +1,4 @@
-#include "engine/RepairMovie.h"
+#include "engine/WriteRepairedMovie.h"
 
 #include "engine/MovieAtom.h"
 #include "framework/File.h"
@@ -26,11 +26,11 @@ Bytes Picture(unsigned char filler) {
 constexpr std::int64_t kPicture = 47;
 
 // Walks the movie at path for its repair; the movie stays open in *opened.
-WalkOutcome Walk(const std::string& path, const std::atomic<bool>* stop, MovieWalk* walk,
+WalkOutcome Walk(const std::string& path, const std::atomic<bool>* stop, WholeFrameWalk* walk,
                  std::optional<OpenedMovie>* opened) {
     *opened = OpenCameraMovie(path);
     RecordingReporter reporter;
-    const WalkOutcome outcome = WalkForRepair(**opened, "m.mov", reporter, stop, walk);
+    const WalkOutcome outcome = WalkWholeFrames(**opened, "m.mov", reporter, stop, walk);
     EXPECT_FALSE(reporter.reports.empty());
     return outcome;
 }
@@ -110,7 +110,7 @@ TEST(RepairMovie, TheWalkTakesWholeImagesAsFramesAndLeavesTheRestInTheSound) {
         movie.payload = c.payload;
         WriteFile(folder / "m.mov", movie.Build());
         std::optional<OpenedMovie> opened;
-        MovieWalk walk;
+        WholeFrameWalk walk;
         ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
         EXPECT_EQ(walk.Frames, c.frames);
         EXPECT_EQ(walk.SoundChunks, c.sound);
@@ -129,7 +129,7 @@ TEST(RepairMovie, KeepsTheBytesUpToTheLastRangeAndSetsTheMediaDataSize) {
     const Bytes original = movie.Build();
     WriteFile(folder / "m.mov", original);
     std::optional<OpenedMovie> opened;
-    MovieWalk walk;
+    WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
 
     RepairedMovie repaired;
@@ -164,7 +164,7 @@ TEST(RepairMovie, AStopLeavesNothingBehind) {
     movie.payload = Concat({Picture(0x01), Sound(9, 0x80)});
     WriteFile(folder / "m.mov", movie.Build());
     std::optional<OpenedMovie> opened;
-    MovieWalk walk;
+    WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
 
     const std::atomic<bool> stop{true};
@@ -173,7 +173,7 @@ TEST(RepairMovie, AStopLeavesNothingBehind) {
                                  &repaired),
               RepairOutcome::Stopped);
     RecordingReporter reporter;
-    EXPECT_EQ(WalkForRepair(*opened, "m.mov", reporter, &stop, &walk), WalkOutcome::Stopped);
+    EXPECT_EQ(WalkWholeFrames(*opened, "m.mov", reporter, &stop, &walk), WalkOutcome::Stopped);
     EXPECT_EQ(folder.Names(), std::set<std::string>{"m.mov"});
 }
 
@@ -262,7 +262,7 @@ TEST(RepairMovie, TheIndexAgreesWithItsRatesAndCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.frames.TimeScale) + "/" +
                      std::to_string(c.frames.FrameDuration));
-        MovieWalk walk;
+        WholeFrameWalk walk;
         walk.Area.Offset = 302;
         walk.Area.Count = 2000;
         walk.Size = FrameSize{64, 48};
@@ -338,7 +338,7 @@ TEST(RepairMovie, MakesTheOldIndexFreeBehindAWideAtomAndNarrowsAWideMediaHeader)
     WriteFile(folder / "m.mov", original);
 
     std::optional<OpenedMovie> opened;
-    MovieWalk walk;
+    WholeFrameWalk walk;
     ASSERT_EQ(Walk(folder / "m.mov", nullptr, &walk, &opened), WalkOutcome::Walked);
     EXPECT_EQ(walk.OldIndexes, std::vector<std::uint64_t>{250});
     const Bytes file = Joined(RepairedMoviePieces(walk, kRates), original);
@@ -363,7 +363,7 @@ TEST(RepairMovie, MakesTheOldIndexFreeBehindAWideAtomAndNarrowsAWideMediaHeader)
 // Past 4 GiB the media data atom takes a 64-bit size, and its size still
 // leads exactly to the new index, whose own size leads to the end.
 TEST(RepairMovie, AMediaDataAtomPastFourGibibytesLeadsToTheIndex) {
-    MovieWalk walk;
+    WholeFrameWalk walk;
     walk.Area.Offset = 310;
     walk.Area.HeaderSize = 8;
     const std::int64_t big = std::int64_t{5} << 30;

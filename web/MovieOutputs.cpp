@@ -1,16 +1,16 @@
 #include "web/MovieOutputs.h"
 
+#include "engine/Crc32.h"
 #include "engine/OutputNamer.h"
 #include "engine/WavHeader.h"
 #include "engine/WavRate.h"
 #include "framework/PathParts.h"
-#include "web/Crc32.h"
 
 std::string PictureName(const std::string& displayName, std::size_t number) {
     return SuffixedName(BaseName(displayName), static_cast<std::int64_t>(number), ".jpg");
 }
 
-MovieOutputs MakeMovieOutputs(const std::string& displayName, const PageWalk& walk,
+MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& walk,
                               DosMoment moment) {
     const std::string baseName = BaseName(displayName);
     MovieOutputs outputs;
@@ -45,7 +45,7 @@ MovieOutputs MakeMovieOutputs(const std::string& displayName, const PageWalk& wa
     return outputs;
 }
 
-double PlaybackFramesPerSecond(const PageWalk& walk, std::uint32_t wavRate) {
+double PlaybackFramesPerSecond(const RangeWalk& walk, std::uint32_t wavRate) {
     if (const auto& frames = walk.Description.Frames) {
         return static_cast<double>(frames->TimeScale) / frames->FrameDuration;
     }

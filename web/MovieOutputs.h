@@ -1,8 +1,8 @@
 #pragma once
 
-#include "web/BlobPieces.h"
-#include "web/StoredZip.h"
-#include "web/WalkForPage.h"
+#include "engine/BlobPieces.h"
+#include "engine/StoredZip.h"
+#include "web/WalkRanges.h"
 
 #include <cstdint>
 #include <string>
@@ -27,10 +27,10 @@ std::string PictureName(const std::string& displayName, std::size_t number);
 
 // The outputs of the walk of the movie displayName; every ZIP entry is dated
 // by moment (the movie's own modification time).
-MovieOutputs MakeMovieOutputs(const std::string& displayName, const PageWalk& walk,
+MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& walk,
                               DosMoment moment);
 
 // The frame rate the player shows the frames at: the movie's description's,
 // else the one that makes the frames last as long as the sound (at the WAV
 // rate); 0 when neither is known.
-double PlaybackFramesPerSecond(const PageWalk& walk, std::uint32_t wavRate);
+double PlaybackFramesPerSecond(const RangeWalk& walk, std::uint32_t wavRate);

@@ -1,51 +1,80 @@
 // The page's thread: takes what the user chooses or drops to the worker and
 // shows what the worker says, one card per movie. Every rule of the program
-// (frames, names, rates, refusals) is the engine's, in the worker.
-import { TakeOfDrop, TakeOfFiles, TakeOfFolder } from './choose.js';
+// (frames, names, rates, refusals) is the engine's, in the worker; the jobs
+// for it (a list of what was chosen, each movie's walk, a repair) wait in
+// one queue (jobs.js).
+import { GroupedByName, TakeOfDrop, TakeOfFiles, TakeOfFolder } from './choose.js';
 import { MovieCard, ProblemCard } from './card.js';
+import { Jobs } from './jobs.js';
 
-const worker = new Worker('worker.js');
 const list = document.getElementById('movies');
-const cards = new Map(); // movie number → MovieCard
-const takes = []; // take number → its files, for a repair that needs them again
+// For the tests and make bench-web: the worker in hand, and the way in for
+// a take made by hand.
+const page = { worker: null, Take, GroupedByName };
+window.korvexPage = page;
+const jobs = new Jobs((worker) => {
+  page.worker = worker;
+});
 
-// What the worker tells, by message type.
-const handlers = {
-  argument: (message) => list.append(ProblemCard(message.text)),
-  movie: (message) => {
-    const { movie, path, take } = message;
-    // The repair reads the movie again, and the movies chosen with it.
-    const repair = (fps, soundRate) =>
-      worker.postMessage({ type: 'repair', movie, path, files: takes[take], fps, soundRate });
-    const card = new MovieCard(message, repair);
-    cards.set(message.movie, card);
-    list.append(card.element);
-  },
-  progress: (message) => cards.get(message.movie).OnProgress(message),
-  done: (message) => {
-    window.korvexWorkerHeap = message.heapBytes; // read by make bench-web
-    cards.get(message.movie).OnDone(message);
-  },
-  refused: (message) => cards.get(message.movie).OnProblem(message.text),
-  failed: (message) => cards.get(message.movie).OnProblem(message.text),
-  repairing: (message) => cards.get(message.movie).OnRepairing(message),
-  repaired: (message) => cards.get(message.movie).OnRepaired(message),
-  unrepaired: (message) => cards.get(message.movie).OnUnrepaired(message),
-};
-
-worker.onmessage = ({ data }) => handlers[data.type]?.(data);
-worker.onerror = (event) => {
-  // The engine itself broke: no movie in hand will be told of again.
-  for (const card of cards.values()) {
-    card.OnWorkerLost(event.message);
-  }
-};
-
+// A take ({groups}, choose.js): the worker lists its movies, each gets a card
+// and a walk of its own.
 function Take(take) {
-  if (take.arguments.length > 0) {
-    takes.push(take.files);
-    worker.postMessage({ type: 'take', take: takes.length - 1, ...take });
+  if (take.groups.length === 0) {
+    return;
   }
+  const chosen = take.groups.flatMap((group) => group.arguments);
+  jobs.Add({
+    message: { type: 'list', groups: take.groups },
+    name: chosen.length === 1 ? chosen[0] : `${chosen[0]} and the rest chosen with it`,
+    on: {
+      argument: (message) => list.append(ProblemCard(message.text)),
+      movie: (message) => Movie(message, take.groups[message.group].files),
+    },
+    onLost: (why) => list.append(ProblemCard(`The page's engine failed before it had ` +
+      `listed ${chosen.join(', ')}${why ? ` (${why})` : ''}: choose them again.`)),
+  });
+}
+
+// A movie listed: its card, and its walk queued. groupFiles are the files it
+// was chosen with, among which a repair looks for a healthy movie.
+function Movie({ path, file }, groupFiles) {
+  let walk = null;
+  const card = new MovieCard({ path, file }, {
+    cancel: () => jobs.Cancel(walk),
+    repair: (fps, soundRate) => jobs.Add({
+      message: { type: 'repair', movie: 0, path, files: groupFiles, fps, soundRate },
+      name: path,
+      first: true,
+      on: {
+        repairing: (message) => card.OnRepairing(message),
+        repaired: (message) => card.OnRepaired(message),
+        unrepaired: (message) => card.OnUnrepaired(message),
+      },
+      onWait: (running) => card.OnRepairWaiting(running),
+      onStart: () => card.OnRepairStart(),
+      onCancel: () => card.OnRepairCancelled(),
+      onLost: (why) => card.OnRepairLost(why),
+    }),
+    cancelRepair: (job) => jobs.Cancel(job),
+  });
+  list.append(card.element);
+  walk = jobs.Add({
+    message: { type: 'walk', path, file },
+    name: path,
+    on: {
+      progress: (message) => card.OnProgress(message),
+      done: (message) => {
+        window.korvexWorkerHeap = message.heapBytes; // read by make bench-web
+        card.OnDone(message);
+      },
+      refused: (message) => card.OnProblem(message.text),
+      failed: (message) => card.OnProblem(message.text),
+    },
+    onStart: () => card.OnStart(),
+    onEnd: () => card.OnWalkEnded(),
+    onCancel: () => card.OnCancelled(),
+    onLost: (why) => card.OnWorkerLost(why),
+  });
 }
 
 const filesInput = document.getElementById('choose-files');

@@ -1,11 +1,16 @@
-// A movie's card: its progress while the worker walks it, then what was
-// found (count, frame size, rates), the thumbnails, the player, the
-// downloads and, when the engine finds the index lost or wrong, the repair;
-// or korvex-cli's words when the movie was refused or failed.
+// A movie's card: waiting, then its progress while the worker walks it
+// (with Cancel), then what was found (count, frame size, rates), the
+// thumbnails, the player, the downloads and, when the engine finds the index
+// lost or wrong, the repair; or the engine's words when the movie was
+// refused or failed. The engine's words about options and neighbouring
+// movies are said in the page's terms (words.js).
 import { Player } from './player.js';
 import { PiecesSize, PiecesStream } from './pieces.js';
 import { BlobOfPieces, Save } from './save.js';
 import { SaveStream } from './savestream.js';
+import { Thumbnails } from './thumbnails.js';
+import { kMostWavRate, WavBlob } from './wav.js';
+import { PageWords, RawSoundReason, RepairProblemWords } from './words.js';
 
 function Element(tag, className, text) {
   const element = document.createElement(tag);
@@ -18,8 +23,8 @@ function Element(tag, className, text) {
   return element;
 }
 
-function Button(text, onClick) {
-  const button = Element('button', '', text);
+function Button(text, onClick, className) {
+  const button = Element('button', className, text);
   button.type = 'button';
   button.addEventListener('click', onClick);
   return button;
@@ -33,6 +38,17 @@ function SizeText(bytes) {
   return `${(bytes / 1e6).toFixed(bytes < 10e6 ? 1 : 0)} MB`;
 }
 
+// Replaces the children of parent; when the focus was among the old ones, it
+// goes to the first button among the new, so that it never falls to the
+// page's body.
+function ReplaceKeepingFocus(parent, ...children) {
+  const hadFocus = parent.contains(document.activeElement);
+  parent.replaceChildren(...children);
+  if (hadFocus) {
+    (parent.querySelector('button, input') ?? parent.closest('.card'))?.focus();
+  }
+}
+
 // A card for a chosen item that stands for no movie.
 export function ProblemCard(text) {
   const card = Element('article', 'card problem');
@@ -40,81 +56,62 @@ export function ProblemCard(text) {
   return card;
 }
 
-// Thumbnails get their picture when they come near the view, and keep it;
-// the slice is made only then, since each one costs the browser a Blob of
-// its own (a long movie lists thousands).
-const sources = new WeakMap(); // image → a function that makes its Blob
-const nearView = new IntersectionObserver(
-  (entries) => {
-    for (const entry of entries) {
-      if (entry.isIntersecting) {
-        nearView.unobserve(entry.target);
-        entry.target.src = URL.createObjectURL(sources.get(entry.target)());
-      }
-    }
-  },
-  { rootMargin: '300px' },
-);
-
-// A field for a rate the user may type when the repair finds none.
-function RateField(label, name) {
+// A field for a whole number the user may type.
+function NumberField(label, name, most) {
   const field = Element('label', 'rate', label);
   const input = Element('input');
   input.type = 'number';
   input.name = name;
   input.min = '1';
+  input.max = String(most);
   input.step = '1';
   field.append(input);
   return field;
 }
 
 export class MovieCard {
-  // repair(fps, soundRate) asks the worker to repair the movie (0: a rate
-  // not typed).
-  constructor({ movie, path, file }, repair) {
+  // actions: cancel() ends the walk; repair(fps, soundRate) queues the
+  // repair (0: a rate not typed) and returns what cancelRepair(job) takes.
+  constructor({ path, file }, actions) {
+    this.path = path;
     this.file = file;
-    this.repair = repair;
+    this.actions = actions;
     this.pictures = []; // {start, end, name} per frame
+    this.typed = { fps: '', soundRate: '' }; // the rates typed for the repair
     this.element = Element('article', 'card walking');
-    this.element.dataset.movie = movie;
+    this.element.tabIndex = -1; // where the focus goes when its buttons go
+    this.element.dataset.path = path;
     this.status = Element('p', 'status', 'Waiting…');
     this.bar = Element('progress');
     this.bar.max = 100;
     this.bar.value = 0;
     this.facts = Element('p', 'facts');
-    // Download all, the sound, the player, the repair.
-    this.actions = Element('div', 'actions');
+    // Download all, the sound, the player; Cancel while the walk runs.
+    this.buttons = Element('div', 'actions');
+    this.buttons.append(Button('Cancel', () => actions.cancel(), 'cancel'));
+    this.sound = Element('div', 'sound');
     this.notes = Element('ul', 'notes');
     this.stage = Element('div', 'stage');
-    this.grid = Element('div', 'thumbnails');
+    this.thumbnails = new Thumbnails(path, (picture) => this.PictureBlob(picture));
     this.repairing = Element('section', 'repair');
     this.element.append(Element('h2', '', path), this.status, this.bar, this.facts,
-      this.actions, this.notes, this.repairing, this.stage, this.grid);
+      this.buttons, this.sound, this.notes, this.repairing, this.stage, this.thumbnails.element);
+  }
+
+  OnStart() {
+    this.status.textContent = 'Reading…';
   }
 
   OnProgress({ percent, framesText, first, pictures, names }) {
     this.status.textContent = `Reading: ${percent} %, ${framesText}`;
     this.bar.value = percent;
-    const fragment = document.createDocumentFragment();
-    for (let i = 0; i < names.length; ++i) {
-      const picture = { start: pictures[2 * i], end: pictures[2 * i + 1], name: names[i] };
+    const found = names.map((name, i) => ({
+      start: pictures[2 * i], end: pictures[2 * i + 1], name,
+    }));
+    found.forEach((picture, i) => {
       this.pictures[first + i] = picture;
-      fragment.append(this.Thumbnail(picture));
-    }
-    this.grid.append(fragment);
-  }
-
-  Thumbnail(picture) {
-    const button = Button('', () => Save(this.PictureBlob(picture), picture.name));
-    button.className = 'thumbnail';
-    button.title = `Save ${picture.name}`;
-    const image = Element('img');
-    image.alt = picture.name;
-    image.decoding = 'async';
-    sources.set(image, () => this.PictureBlob(picture));
-    nearView.observe(image);
-    button.append(image);
-    return button;
+    });
+    this.thumbnails.Add(first, found);
   }
 
   PictureBlob({ start, end }) {
@@ -133,30 +130,37 @@ export class MovieCard {
     if (done.fpsText) {
       facts.push(`${done.fpsText} frames a second`);
     }
-    facts.push(done.soundRate > 0 ? `sound ${done.soundRate} Hz, 8-bit mono` : 'sound raw');
+    facts.push(done.soundRate > 0 ? `sound ${done.soundRate} Hz, 8-bit mono`
+      : 'sound of unknown rate');
     this.facts.textContent = facts.join(' · ');
+    let rawReason = null;
     for (const note of done.notes) {
-      this.notes.append(Element('li', '', note));
+      const reason = RawSoundReason(note);
+      if (reason !== null) {
+        rawReason = reason;
+      } else {
+        this.notes.append(Element('li', '', PageWords(note)));
+      }
     }
 
-    const sound = () =>
-      BlobOfPieces(this.file, done.soundMade, done.soundPieces,
-        done.soundRate > 0 ? 'audio/wav' : 'application/octet-stream');
+    const sound = () => BlobOfPieces(this.file, done.soundMade, done.soundPieces,
+      done.soundRate > 0 ? 'audio/wav' : 'application/octet-stream');
     const zipSize = PiecesSize(done.zipPieces);
-    const downloadAll = Button(`Download all (${done.zipName}, ${SizeText(zipSize)})`,
-      () => this.SaveAll(downloadAll, done, zipSize));
-    downloadAll.className = 'download-all';
-    this.actions.append(downloadAll,
-      Button(`Sound (${done.soundName})`, () => Save(sound(), done.soundName)));
-    if (done.frames > 0 && done.fps > 0) {
-      this.actions.append(Button('Play', (event) => {
-        event.target.remove();
-        const player = new Player(this.pictures, done, (picture) => this.PictureBlob(picture),
-          done.soundRate > 0 ? sound() : null);
-        this.stage.append(player.element);
-        player.Play();
-      }));
+    const buttons = [
+      Button(`Download all (${done.zipName}, ${SizeText(zipSize)})`,
+        (event) => this.SaveAll(event.currentTarget, done, zipSize), 'download-all'),
+    ];
+    if (done.soundRate > 0) {
+      buttons.push(Button(`Sound (${done.soundName})`, () => Save(sound(), done.soundName),
+        'save-sound'));
+    } else {
+      this.OfferWav(sound, done.soundName.replace(/\.raw$/, '.wav'), rawReason);
     }
+    if (done.frames > 0 && done.fps > 0) {
+      buttons.push(Button('Play', () => this.Play(done, done.soundRate > 0 ? sound() : null),
+        'play'));
+    }
+    ReplaceKeepingFocus(this.buttons, ...buttons);
     if (done.repairable) {
       this.OfferRepair();
     }
@@ -181,33 +185,92 @@ export class MovieCard {
     }
   }
 
+  // The sound as a WAV file when the movie does not tell its rate: the user
+  // types it (a repair that finds it fills it in).
+  OfferWav(raw, name, reason) {
+    const field = NumberField('Sound rate (Hz) ', 'wavRate', kMostWavRate);
+    this.wavRate = field.querySelector('input');
+    const problem = Element('p', 'message');
+    const save = () => {
+      const rate = Number(this.wavRate.value);
+      if (!Number.isInteger(rate) || rate < 1 || rate > kMostWavRate) {
+        problem.textContent = `The sound rate is a whole number from 1 to ${kMostWavRate} Hz.`;
+        return;
+      }
+      problem.textContent = '';
+      Save(WavBlob(raw(), rate), name);
+    };
+    const because = reason ? ` (${reason})` : '';
+    this.sound.replaceChildren(
+      Element('p', '', `The movie does not tell how fast its sound plays${because}. Type the ` +
+        'sound rate to save the sound as a WAV file: the samples a second, in Hz, as the card of ' +
+        'a healthy movie from the same camera shows it.'),
+      field, Button(`Save the sound (${name})`, save, 'save-wav'), problem);
+  }
+
+  Play(done, wav) {
+    const player = new Player(this.pictures, done, (picture) => this.PictureBlob(picture), wav,
+      this.path);
+    this.stage.append(player.element);
+    player.Play();
+    // The player's own button takes the focus before this one goes.
+    player.button.focus();
+    this.buttons.querySelector('.play').remove();
+  }
+
   // The repair: a button, then the engine's words, the fields for the rates
   // when it found none, and the repaired movie to save.
-  OfferRepair() {
-    this.repairing.replaceChildren(
+  OfferRepair(...before) {
+    ReplaceKeepingFocus(this.repairing, ...before,
       Element('p', 'repair-status',
         'Its index is lost or does not fit the movie: a repaired copy can be made.'),
-      Button('Repair', () => this.Repair()));
+      Button('Repair', () => this.Repair(), 'repair-start'));
   }
 
   Repair() {
-    const typed = (name) => {
+    for (const name of ['fps', 'soundRate']) {
       const input = this.repairing.querySelector(`input[name=${name}]`);
-      return input && input.value !== '' ? Number(input.value) : 0;
-    };
-    const [fps, soundRate] = [typed('fps'), typed('soundRate')];
-    this.repairing.replaceChildren(Element('p', 'repair-status', 'Repairing…'));
-    this.repair(fps, soundRate);
+      if (input) {
+        this.typed[name] = input.value;
+      }
+    }
+    const number = (text) => (text === '' ? 0 : Number(text));
+    let job = null;
+    ReplaceKeepingFocus(this.repairing, Element('p', 'repair-status', 'Repairing…'),
+      Button('Cancel', () => this.actions.cancelRepair(job), 'cancel'));
+    job = this.actions.repair(number(this.typed.fps), number(this.typed.soundRate));
+  }
+
+  RepairStatus(text) {
+    this.repairing.querySelector('.repair-status').textContent = text;
+  }
+
+  // Another job runs first.
+  OnRepairWaiting(name) {
+    this.RepairStatus(`Waiting for ${name} to finish…`);
+  }
+
+  OnRepairStart() {
+    this.RepairStatus('Repairing…');
   }
 
   OnRepairing({ percent }) {
-    this.repairing.querySelector('.repair-status').textContent = `Repairing: ${percent} %`;
+    this.RepairStatus(`Repairing: ${percent} %`);
+  }
+
+  OnRepairCancelled() {
+    this.OfferRepair(Element('p', 'repair-status', 'The repair was cancelled.'));
+  }
+
+  OnRepairLost(why) {
+    this.OfferRepair(Element('p', 'repair-status message',
+      `The repair stopped: the page's engine failed${why ? ` (${why})` : ''}. Try again.`));
   }
 
   RepairNotes(notes) {
     const list = Element('ul', 'notes');
     for (const note of notes) {
-      list.append(Element('li', '', note));
+      list.append(Element('li', '', PageWords(note)));
     }
     return list;
   }
@@ -218,35 +281,56 @@ export class MovieCard {
       repaired.name);
     const rates = `${repaired.framesText}, ${repaired.fpsText} frames a second, ` +
       `sound ${repaired.soundRate} Hz`;
-    const button = Button(`Save ${repaired.name}`, save);
-    button.className = 'save-repaired';
-    this.repairing.replaceChildren(
+    ReplaceKeepingFocus(this.repairing,
       Element('p', 'repair-status', `Repaired: ${repaired.name} (${rates})`),
-      this.RepairNotes(repaired.notes), button);
-  }
-
-  OnUnrepaired({ notes, text, needsRates }) {
-    this.repairing.replaceChildren(
-      Element('p', 'repair-status message', text), this.RepairNotes(notes));
-    if (needsRates) {
-      const rates = Element('div', 'rates');
-      rates.append(RateField('Frames a second ', 'fps'),
-        RateField('Sound rate (Hz) ', 'soundRate'),
-        Button('Repair with these rates', () => this.Repair()));
-      this.repairing.append(rates);
+      this.RepairNotes(repaired.notes), Button(`Save ${repaired.name}`, save, 'save-repaired'));
+    if (this.wavRate && this.wavRate.value === '') {
+      this.wavRate.value = repaired.soundRate;
     }
   }
 
-  OnProblem(text) {
-    this.element.classList.replace('walking', 'refused');
+  OnUnrepaired({ notes, text, needsRates }) {
+    const children = [Element('p', 'repair-status message', RepairProblemWords(text)),
+      this.RepairNotes(notes)];
+    if (needsRates) {
+      const rates = Element('div', 'rates');
+      const fps = NumberField('Frames a second ', 'fps', 1000);
+      const soundRate = NumberField('Sound rate (Hz) ', 'soundRate', 65535);
+      fps.querySelector('input').value = this.typed.fps;
+      soundRate.querySelector('input').value = this.typed.soundRate;
+      rates.append(fps, soundRate, Button('Repair with these rates', () => this.Repair()));
+      children.push(Element('p', 'hint', 'The rates are those of a healthy movie from the same ' +
+        'camera and mode, as its card shows them: how many frames it shows a second, and how ' +
+        'many sound samples it plays a second (Hz).'), rates);
+    }
+    ReplaceKeepingFocus(this.repairing, ...children);
+  }
+
+  // The walk is over without a movie to show: text says why; state is the
+  // card's class from now on.
+  OnProblem(text, state = 'refused') {
+    this.element.classList.replace('walking', state);
     this.bar.remove();
+    ReplaceKeepingFocus(this.buttons);
     this.status.textContent = text;
     this.status.classList.add('message');
   }
 
-  OnWorkerLost(text) {
+  // The walk's job is over: a card the engine left unsettled says so.
+  OnWalkEnded() {
     if (this.element.classList.contains('walking')) {
-      this.OnProblem(text || 'The page could not go on reading this movie.');
+      this.OnProblem(`${this.path}: the engine said nothing of this movie.`, 'failed');
     }
+  }
+
+  OnCancelled() {
+    this.OnProblem('Cancelled: the movie was not read to its end.', 'cancelled');
+    this.status.classList.remove('message');
+  }
+
+  // The page's worker died while this card waited or was read.
+  OnWorkerLost(why) {
+    this.OnProblem(`The page's engine failed before this movie was read` +
+      `${why ? ` (${why})` : ''}: choose the movie again to read it.`, 'failed');
   }
 }

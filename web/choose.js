@@ -1,12 +1,17 @@
 // What the user chose, as korvex-cli -r's arguments: each chosen file stands
 // for itself, each folder for the movies of its whole tree (the engine's
-// rule, applied in the worker to every file handed to it). A take is {arguments, files: [{path, file}]}, paths relative to
-// one folder that holds them all.
+// rule, applied in the worker to every file handed to it).
+//
+// A take is {groups: [{arguments, files: [{path, file}]}]}: the worker mounts
+// each group in a folder of its own and takes its arguments relative to it,
+// so items of the same name (two memory cards' DCIM folders) never meet.
+// Items chosen together share a group wherever their names allow, since a
+// repair looks for healthy movies among the files of the movie's group.
 
-// Files chosen through <input type="file" multiple>.
+// Files chosen through <input type="file" multiple>: one folder's files.
 export function TakeOfFiles(fileList) {
   const files = [...fileList].map((file) => ({ path: file.name, file }));
-  return { arguments: files.map(({ path }) => path), files };
+  return { groups: files.length > 0 ? [{ arguments: files.map(({ path }) => path), files }] : [] };
 }
 
 // A folder chosen through <input type="file" webkitdirectory>: every file
@@ -14,7 +19,7 @@ export function TakeOfFiles(fileList) {
 export function TakeOfFolder(fileList) {
   const files = [...fileList].map((file) => ({ path: file.webkitRelativePath, file }));
   const folders = new Set(files.map(({ path }) => path.split('/')[0]));
-  return { arguments: [...folders], files };
+  return { groups: files.length > 0 ? [{ arguments: [...folders], files }] : [] };
 }
 
 // What was dropped: files, and folders with every file of their tree (the
@@ -27,16 +32,33 @@ export async function TakeOfDrop(dataTransfer) {
   if (entries.some((entry) => entry === null)) {
     return TakeOfFiles(dataTransfer.files); // no entries here: files only
   }
-  const take = { arguments: [], files: [] };
+  const items = [];
   for (const entry of entries) {
-    take.arguments.push(entry.name);
+    const files = [];
     if (entry.isFile) {
-      take.files.push({ path: entry.name, file: await FileOf(entry) });
-      continue;
+      files.push({ path: entry.name, file: await FileOf(entry) });
+    } else {
+      await AddTree(entry, entry.name, files);
     }
-    await AddTree(entry, entry.name, take.files);
+    items.push({ name: entry.name, files });
   }
-  return take;
+  return GroupedByName(items);
+}
+
+// Items ({name, files}) in groups where no two share a name: each in the
+// first group that has no item of its name yet.
+export function GroupedByName(items) {
+  const groups = [];
+  for (const { name, files } of items) {
+    let group = groups.find((candidate) => !candidate.arguments.includes(name));
+    if (!group) {
+      group = { arguments: [], files: [] };
+      groups.push(group);
+    }
+    group.arguments.push(name);
+    group.files.push(...files);
+  }
+  return { groups };
 }
 
 // Every file below folder, at its path from the folder dropped.

@@ -1,15 +1,23 @@
 // Keeps the page working offline once loaded: every request of the page's
 // own files goes to the network first and falls back to the copy kept here.
 // The movies are never fetched: they are the user's files, read in place.
+//
+// Each build keeps its copies apart (its hash, substituted at build time,
+// names the cache and the engine's files), and a new build's worker removes
+// the older copies once it takes over.
+const kBuild = '@KORVEX_BUILD@';
+const kCache = `korvex-${kBuild}`;
+const kFiles = [@KORVEX_PAGE_FILES@];
 importScripts('savestream-sw.js'); // first: its downloads go past the cache below
 
-const kCache = 'korvex';
-const kFiles = ['./', 'index.html', 'style.css', 'app.js', 'choose.js', 'card.js', 'player.js',
-  'save.js', 'savestream.js', 'pieces.js', 'worker.js', 'readahead.js', 'korvex-engine.js',
-  'korvex-engine.wasm'];
-
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)));
+  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(['./', ...kFiles])));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys().then((names) => Promise.all(names
+    .filter((name) => name.startsWith('korvex') && name !== kCache)
+    .map((name) => caches.delete(name)))));
 });
 
 self.addEventListener('fetch', (event) => {
@@ -21,8 +29,9 @@ self.addEventListener('fetch', (event) => {
     fetch(request)
       .then((response) => {
         if (response.ok) {
+          // Kept alive until the copy is stored.
           const copy = response.clone();
-          caches.open(kCache).then((cache) => cache.put(request, copy));
+          event.waitUntil(caches.open(kCache).then((cache) => cache.put(request, copy)));
         }
         return response;
       })

@@ -36,9 +36,12 @@ from page_test import Handler, cards_settled, choose, chromium, wait_for  # noqa
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 
-PAGE_FILES = ["index.html", "style.css", "app.js", "choose.js", "card.js", "player.js",
-              "save.js", "savestream.js", "pieces.js", "worker.js", "readahead.js", "sw.js",
-              "savestream-sw.js", "korvex-engine.js", "korvex-engine.wasm"]
+
+def page_files(web):
+    """The site: the files at the top of the build folder (the engine's named
+    by its hash)."""
+    return sorted(name for name in os.listdir(web)
+                  if name.endswith((".html", ".css", ".js", ".wasm")))
 
 
 class BenchHandler(Handler):
@@ -92,8 +95,9 @@ def main():
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     driver = chromium(os.path.join(scratch, "profile"), scratch)
     try:
-        weight = sum(os.path.getsize(os.path.join(args.web, name)) for name in PAGE_FILES)
-        print(f"page weight: {weight / 1e6:.3f} MB ({len(PAGE_FILES)} files; target <= 1 MB)")
+        files = page_files(args.web)
+        weight = sum(os.path.getsize(os.path.join(args.web, name)) for name in files)
+        print(f"page weight: {weight / 1e6:.3f} MB ({len(files)} files; target <= 1 MB)")
 
         os.mkdir(os.path.join(scratch, "m1800"))
         movie, facts = comparison.make_movie(maker, 1800, os.path.join(scratch, "m1800"))

@@ -1,16 +1,23 @@
-"""The page in a real headless Chromium (chromium-driver, python3-selenium),
-served from a local folder: movies chosen through its file input, the frame
-count it shows, Download all held against korvex-cli -w byte for byte, a
-refused file with korvex-cli's words while the next movie is still done, the
-repair of a cut movie held against korvex-cli --repair's, and no error in
-the console.
+"""The page in a real browser engine, served from a local folder: one table
+of checks, run in Chromium, Firefox and WebKitGTK through the adapters of
+engines.py (--engine NAME; make test runs all three). Movies are chosen
+through the page's file input; each card's frame count and words, Download
+all and the pictures and sound saved are held against korvex-cli -w byte for
+byte, the repairs against korvex-cli --repair's; the player's frame steps
+with and without sound; the keyboard in the thumbnails and the player;
+Cancel, a worker that dies and a repair that waits; two items of one name;
+and no error in the console, no option's words on the page.
 
-Environment: KORVEX_WEB (the built page), KORVEX_CLI, KORVEX_MAKE_MOVIE.
-With --screenshot PNG it only takes the README's picture of the page."""
+Environment: KORVEX_WEB (the built page), KORVEX_CLI, KORVEX_MAKE_MOVIE, and
+for Firefox KORVEX_NODE and KORVEX_WEB_TEST_TOOLS (puppeteer-core).
+With --screenshot PNG it only takes the README's picture of the page, in
+Chromium."""
 
+import argparse
 import functools
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,13 +27,18 @@ import time
 import unittest
 import zipfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
+import engines
+from engines import chromium  # noqa: F401 (make bench-web takes it from here)
+
 WEB = os.environ.get("KORVEX_WEB", "build/web")
-CLI = os.environ.get("KORVEX_CLI", "build/native/cli/korvex-cli")
-MAKE_MOVIE = os.environ.get("KORVEX_MAKE_MOVIE", "build/native/moviemaker/korvex-make-movie")
+CLI = os.path.abspath(os.environ.get("KORVEX_CLI", "build/native/cli/korvex-cli"))
+MAKE_MOVIE = os.path.abspath(os.environ.get("KORVEX_MAKE_MOVIE",
+                                            "build/native/moviemaker/korvex-make-movie"))
+ENGINE = "chromium"
+REFUSED_WORDS = "notes.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime movie."
+PARTIAL_DOWNLOADS = (".crdownload", ".part", ".download")
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -45,23 +57,6 @@ def serve(folder):
     return server
 
 
-def chromium(profile, downloads, width=1200, height=900):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                 "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync",
-                 "--autoplay-policy=no-user-gesture-required",
-                 f"--window-size={width},{height}", f"--user-data-dir={profile}"):
-        options.add_argument(flag)
-    options.add_experimental_option("prefs", {
-        "download.default_directory": downloads,
-        "download.prompt_for_download": False,
-    })
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-
-
 def wait_for(what, check, seconds=60):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -72,170 +67,443 @@ def wait_for(what, check, seconds=60):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+# For make bench-web, which drives Chromium through Selenium itself.
 def choose(driver, paths):
     driver.find_element(By.ID, "choose-files").send_keys("\n".join(paths))
 
 
+SETTLED = ("const cards = document.querySelectorAll('#movies .card');"
+           "return cards.length === arguments[0] &&"
+           "  document.querySelectorAll('#movies .card.walking').length === 0;")
+
+
 def cards_settled(driver, count):
     """True once count cards are shown and none is still being read."""
-    return driver.execute_script(
-        "const cards = document.querySelectorAll('#movies .card');"
-        "return cards.length === arguments[0] &&"
-        "  document.querySelectorAll('#movies .card.walking').length === 0;", count)
+    return driver.execute_script(SETTLED, count)
+
+
+def card(path):
+    """The CSS of the card of the movie at path."""
+    return f'#movies .card[data-path="{path}"]'
+
+
+# Runs an action in the page once the worker first tells a message of a
+# type ("progress": a movie is being read; "repairing"), whatever the
+# engine's speed; what the action returns is kept in korvexTold.
+ON_FIRST = """
+const worker = korvexPage.worker;
+const [type, action] = [arguments[0], new Function(arguments[1])];
+worker.addEventListener('message', function once({ data }) {
+  if (data.type === type) {
+    worker.removeEventListener('message', once);
+    window.korvexTold = action();
+  }
+});
+"""
+
+# What a card's player shows: the frame on the canvas, the slider, the
+# clock, the button's words, the focus.
+PLAYER_STATE = """
+const card = document.querySelector(arguments[0]);
+const player = card.querySelector('.player');
+return {
+  shown: Number(player.querySelector('canvas').dataset.frame),
+  label: player.querySelector('canvas').getAttribute('aria-label'),
+  slider: Number(player.querySelector('input[type=range]').value),
+  clock: player.dataset.clock,
+  button: player.querySelector('.play-pause').textContent,
+  focused: document.activeElement === player.querySelector('.play-pause'),
+};
+"""
 
 
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="korvex-page-")
+        cls.scratch = tempfile.mkdtemp(prefix=f"korvex-page-{ENGINE}-")
         cls.server = serve(WEB)
         cls.url = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
-        cls.downloads = os.path.join(cls.scratch, "downloads")
-        os.mkdir(cls.downloads)
-        cls.driver = chromium(os.path.join(cls.scratch, "profile"), cls.downloads)
+        cls.engine = engines.ENGINES[ENGINE](cls.scratch)
 
     @classmethod
     def tearDownClass(cls):
-        cls.driver.quit()
-        cls.server.shutdown()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+        try:
+            cls.engine.quit()
+        finally:
+            cls.server.shutdown()
+            shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    # --- Helpers ------------------------------------------------------------
 
     def make_movie(self, name, *options):
         path = os.path.join(self.scratch, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         subprocess.run([MAKE_MOVIE, *options, path], check=True, capture_output=True)
         return path
 
-    def cli_outputs(self, movie):
-        out = tempfile.mkdtemp(dir=self.scratch)
-        subprocess.run([CLI, "-w", "-q", "-o", out, movie], check=True, capture_output=True)
-        return out
+    def make_raw_sound_movie(self, name, *options):
+        """A movie whose sound description names another format: its frame
+        rate is known, its sound's rate is not (korvex-cli -w writes it raw)."""
+        path = self.make_movie(name, *options)
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        at = data.rindex(b"raw ")
+        data[at:at + 4] = b"twos"
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
 
-    def test_movies_chosen_refusal_download_all_and_a_quiet_console(self):
-        refused = os.path.join(self.scratch, "notes.mov")
-        with open(refused, "wb") as f:
-            f.write(b"not a camera movie" * 100)
-        clip = self.make_movie("clip.mov", "--frames", "12", "--size", "160x120")
-        odd = self.make_movie("odd.mov", "--frames", "5", "--rate", "8001", "--fps", "10")
-        # Frames far apart: Download all takes the sound's slices from the
-        # pictures' reads.
-        large = self.make_movie("large.mov", "--frames", "40", "--size", "640x480",
-                                "--detail", "8")
-        driver = self.driver
-        driver.get(self.url)
-        self.assertIn("Nothing is uploaded", driver.find_element(By.TAG_NAME, "body").text)
-        choose(driver, [refused, clip, odd, large])
-        wait_for("the four cards", lambda: cards_settled(driver, 4))
-
-        cards = driver.find_elements(By.CSS_SELECTOR, "#movies .card")
-        self.assertIn("refused", cards[0].get_attribute("class"))
-        self.assertEqual(cards[0].find_element(By.CLASS_NAME, "status").text,
-                         "notes.mov: It is not file of OLYMPUS FE-150!")
-        for card, frames in ((cards[1], 12), (cards[2], 5)):
-            self.assertEqual(card.get_attribute("data-frames"), str(frames))
-            self.assertTrue(card.find_element(By.CLASS_NAME, "facts").text
-                            .startswith(f"{frames} frames"))
-            self.assertEqual(len(card.find_elements(By.CSS_SELECTOR, ".thumbnail")), frames)
-        self.assertIn("160 × 120 pixels", cards[1].find_element(By.CLASS_NAME, "facts").text)
-        # The first thumbnail is drawn from the movie's own JPEG.
-        wait_for("a thumbnail", lambda: driver.execute_script(
-            "return document.querySelector('.card.done .thumbnail img').naturalWidth === 160"))
-
-        for card, movie, name in ((cards[1], clip, "clip.zip"), (cards[2], odd, "odd.zip"),
-                                  (cards[3], large, "large.zip")):
-            button = card.find_element(By.CLASS_NAME, "download-all")
-            self.assertRegex(button.text, rf"^Download all \({name}, [0-9.]+ (KB|MB)\)$")
-            button.click()
-            saved = os.path.join(self.downloads, name)
-            wait_for(name, lambda: os.path.exists(saved) and not any(
-                n.endswith(".crdownload") for n in os.listdir(self.downloads)))
-            expected = self.cli_outputs(movie)
-            with zipfile.ZipFile(saved) as archive:
-                self.assertIsNone(archive.testzip())
-                self.assertEqual(sorted(archive.namelist()), sorted(os.listdir(expected)))
-                for entry in archive.namelist():
-                    with open(os.path.join(expected, entry), "rb") as f:
-                        self.assertEqual(archive.read(entry), f.read(), entry)
-
-        # The player goes on through the frames.
-        driver.execute_script(
-            "[...arguments[0].querySelectorAll('button')].find(b => b.textContent === 'Play')"
-            ".click()", cards[1])
-        slider = cards[1].find_element(By.CSS_SELECTOR, ".player input[type=range]")
-        wait_for("the player to move", lambda: int(slider.get_attribute("value")) > 2, 10)
-
-        self.assert_quiet_console()
-
-    def assert_quiet_console(self):
-        errors = [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
-        self.assertEqual(errors, [])
-
-    def make_cut_movie(self, folder, name, *options):
+    def make_cut_movie(self, name, *options):
         """A movie cut inside its last frame, its index (behind the media
         data) gone with the end: ffprobe's "moov atom not found"."""
-        whole = self.make_movie(os.path.join(folder, name + ".whole"), *options)
-        with open(whole, "rb") as f:
+        path = self.make_movie(name, *options)
+        with open(path, "rb") as f:
             data = f.read()
-        os.remove(whole)
         index = data.rindex(b"moov") - 4
-        path = os.path.join(self.scratch, folder, name)
         with open(path, "wb") as f:
             f.write(data[:data.rindex(b"\xff\xd8\xff", 0, index) + 100])
         return path
 
-    def cli_repair(self, movie, *rates):
+    def cli(self, movie, *options):
+        """korvex-cli's outputs for movie (run in its folder): a fresh folder.
+        It says 1 where -w writes the sound raw, and writes all the same."""
         out = tempfile.mkdtemp(dir=self.scratch)
-        subprocess.run([CLI, "--repair", "-q", *rates, "-o", out, movie], check=True,
-                       capture_output=True, cwd=os.path.dirname(movie))
+        run = subprocess.run([CLI, "-q", *options, "-o", out, movie], capture_output=True,
+                             cwd=os.path.dirname(movie))
+        self.assertIn(run.returncode, (0, 1), run.stderr)
+        self.assertNotEqual(os.listdir(out), [], run.stderr)
+        return out
+
+    def read_cli(self, folder, name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+
+    def open_page(self):
+        engine = self.engine
+        engine.open(self.url)
+        wait_for("the page's worker", lambda: engine.run(
+            "return !!(window.korvexPage && korvexPage.worker)"))
+        # Errors of the page's scripts, in every engine (WebKit keeps no log).
+        engine.run("window.korvexErrors = [];"
+                   "addEventListener('error', (e) => korvexErrors.push(String(e.message)));"
+                   "addEventListener('unhandledrejection', (e) =>"
+                   "  korvexErrors.push(String(e.reason)));")
+        engine.errors()  # what an earlier page said is not this test's
+
+    def choose(self, paths):
+        self.engine.choose("#choose-files", paths)
+
+    def wait_cards(self, count, seconds=60):
+        wait_for(f"{count} cards", lambda: self.engine.run(SETTLED, count), seconds)
+
+    def text(self, css):
+        return self.engine.run("return document.querySelector(arguments[0]).textContent", css)
+
+    def download(self, click_css, name, seconds=60):
+        """Clicks click_css and returns the bytes of the file name that the
+        engine saves."""
+        folder = self.engine.downloads
+        saved = os.path.join(folder, name)
+        self.engine.click(click_css)
+
+        def complete():
+            if not os.path.exists(saved) or any(
+                    n.endswith(PARTIAL_DOWNLOADS) for n in os.listdir(folder)):
+                return None
+            size = os.path.getsize(saved)
+            time.sleep(0.2)
+            return size == os.path.getsize(saved) and size > 0
+
+        wait_for(name, complete, seconds)
+        with open(saved, "rb") as f:
+            data = f.read()
+        os.remove(saved)
+        return data
+
+    def assert_zip_equals_cli(self, data, expected):
+        path = os.path.join(self.scratch, "saved.zip")
+        with open(path, "wb") as f:
+            f.write(data)
+        with zipfile.ZipFile(path) as archive:
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(sorted(archive.namelist()), sorted(os.listdir(expected)))
+            for entry in archive.namelist():
+                self.assertEqual(archive.read(entry), self.read_cli(expected, entry), entry)
+
+    def assert_quiet_and_plain(self):
+        """No error in the console or the page's scripts, and no option or
+        command's words on the page but the footer's."""
+        self.assertEqual(self.engine.errors(), [])
+        self.assertEqual(self.engine.run("return window.korvexErrors"), [])
+        shown = self.engine.run("return document.querySelector('main').innerText")
+        self.assertNotIn("korvex-cli", shown)
+        self.assertIsNone(re.search(r"--[a-z]", shown), shown)
+
+    # --- The checks ---------------------------------------------------------
+
+    def test_cards_download_all_and_a_refused_file(self):
+        refused = os.path.join(self.scratch, "notes.mov")
+        with open(refused, "wb") as f:
+            f.write(b"not a camera movie" * 100)
+        clip = self.make_movie("one/clip.mov", "--frames", "12", "--size", "160x120")
+        raw = self.make_raw_sound_movie("one/raw.mov", "--frames", "5", "--fps", "10")
+        # Frames far apart: Download all takes the sound's slices from the
+        # pictures' reads.
+        large = self.make_movie("one/large.mov", "--frames", "40", "--size", "640x480",
+                                "--detail", "8")
+        self.open_page()
+        self.assertIn("Nothing is uploaded", self.text("body"))
+        self.choose([refused, clip, raw, large])
+        self.wait_cards(4)
+
+        self.assertIn("refused", self.engine.run(
+            "return document.querySelector(arguments[0]).className", card("notes.mov")))
+        self.assertEqual(self.text(card("notes.mov") + " .status"), REFUSED_WORDS)
+        for path, frames in (("clip.mov", 12), ("raw.mov", 5)):
+            facts = self.engine.run(
+                "const card = document.querySelector(arguments[0]);"
+                "return [card.dataset.frames, card.querySelector('.facts').textContent,"
+                "        card.querySelectorAll('.thumbnail').length];", card(path))
+            self.assertEqual(facts[0], str(frames))
+            self.assertTrue(facts[1].startswith(f"{frames} frames"), facts[1])
+            self.assertEqual(facts[2], frames)
+        self.assertIn("160 × 120 pixels", self.text(card("clip.mov") + " .facts"))
+        # The first thumbnail is drawn from the movie's own JPEG.
+        wait_for("a thumbnail", lambda: self.engine.run(
+            "return document.querySelector(arguments[0]).naturalWidth === 160",
+            card("clip.mov") + " .thumbnail img"))
+
+        for movie, name in ((clip, "clip.zip"), (raw, "raw.zip"), (large, "large.zip")):
+            path = os.path.basename(movie)
+            self.assertRegex(self.text(card(path) + " .download-all"),
+                             rf"^Download all \({name}, [0-9.]+ (KB|MB)\)$")
+            self.assert_zip_equals_cli(self.download(card(path) + " .download-all", name),
+                                       self.cli(movie, "-w"))
+        # The sound as WAV: as the movie tells its rate, or at the rate typed.
+        self.assertEqual(self.download(card("clip.mov") + " .save-sound", "clip.wav"),
+                         self.read_cli(self.cli(clip, "-w"), "clip.wav"))
+        self.assertIn("does not tell how fast its sound plays", self.text(card("raw.mov")))
+        self.engine.run("document.querySelector(arguments[0]).value = '11025'",
+                        card("raw.mov") + " input[name=wavRate]")
+        self.assertEqual(self.download(card("raw.mov") + " .save-wav", "raw.wav"),
+                         self.read_cli(self.cli(raw, "--rate", "11025"), "raw.wav"))
+        self.assert_quiet_and_plain()
+
+    def test_player_steps_frame_by_frame_with_and_without_sound(self):
+        sound = self.make_movie("steps/sound.mov", "--frames", "150", "--fps", "15")
+        silent = self.make_raw_sound_movie("steps/silent.mov", "--frames", "100", "--fps", "10")
+        self.open_page()
+        self.choose([sound, silent])
+        self.wait_cards(2)
+        for path, clock in (("sound.mov", "sound"), ("silent.mov", "frames")):
+            with self.subTest(path):
+                movie = card(path)
+                # Play: the player's own button takes the focus, and keeps it
+                # through Pause.
+                self.engine.click(movie + " .play")
+                state = wait_for("the player", lambda: self.engine.run(
+                    "return document.querySelector(arguments[0]) &&"
+                    "  document.querySelector(arguments[0]).dataset.frame !== undefined",
+                    movie + " .player canvas") and self.engine.run(PLAYER_STATE, movie))
+                self.assertTrue(state["focused"], state)
+                self.assertEqual(state["button"], "Pause")
+                self.engine.click(movie + " .play-pause")
+                state = self.engine.run(PLAYER_STATE, movie)
+                self.assertTrue(state["focused"], state)
+                self.assertEqual(state["button"], "Play")
+                self.assertEqual(state["clock"], clock)
+
+                # Setting frame 10 shows 10; Right moves on by one, Left back.
+                self.engine.run(
+                    "const slider = document.querySelector(arguments[0]);"
+                    "slider.value = 10; slider.dispatchEvent(new Event('input'));"
+                    "slider.focus();", movie + " .player input[type=range]")
+                for key, frame in ((None, 10), ("ArrowRight", 11), ("ArrowRight", 12),
+                                   ("ArrowLeft", 11), ("ArrowLeft", 10)):
+                    if key:
+                        self.engine.keys(key)
+                    state = wait_for(f"frame {frame} after {key}", lambda: (
+                        lambda s: s if s["shown"] == frame else None)(
+                        self.engine.run(PLAYER_STATE, movie)), 10)
+                    self.assertEqual(state["slider"], frame)
+                self.assertRegex(state["label"], f"^{path}: frame 11 of ")
+        self.assert_quiet_and_plain()
+
+    def test_thumbnails_one_tab_stop_and_a_frame_opened_large(self):
+        clip = self.make_movie("keys/clip.mov", "--frames", "9", "--size", "160x120")
+        self.open_page()
+        self.choose([clip])
+        self.wait_cards(1)
+        thumbnails = card("clip.mov") + " .thumbnail"
+        focus = ("const all = [...document.querySelectorAll(arguments[0])];"
+                 "return [all.indexOf(document.activeElement),"
+                 "        all.filter((t) => t.tabIndex >= 0).map((t) => all.indexOf(t))];")
+        self.assertEqual(self.engine.run(focus, thumbnails), [-1, [0]])
+        self.engine.run("document.querySelector(arguments[0]).focus()", thumbnails)
+        for key, at in (("ArrowRight", 1), ("ArrowRight", 2), ("End", 8), ("ArrowLeft", 7),
+                        ("Home", 0)):
+            self.engine.keys(key)
+            self.assertEqual(self.engine.run(focus, thumbnails), [at, [at]], key)
+
+        # A click opens the frame large; its Save saves korvex-cli's picture,
+        # and the focus comes back to the thumbnail when it closes.
+        self.engine.run("document.querySelectorAll(arguments[0])[3].click()", thumbnails)
+        wait_for("the frame large", lambda: self.engine.run(
+            "const view = document.querySelector('dialog.frame-view');"
+            "return view.open && view.querySelector('img').naturalWidth === 160"))
+        self.assertIn("frame 4 of 9", self.text("dialog.frame-view h2"))
+        expected = self.cli(clip, "-w")
+        name = sorted(n for n in os.listdir(expected) if n.endswith(".jpg"))[3]
+        self.assertEqual(self.text("dialog.frame-view .save-frame"), f"Save {name}")
+        self.assertEqual(self.download("dialog.frame-view .save-frame", name),
+                         self.read_cli(expected, name))
+        self.engine.keys("Escape")
+        wait_for("the frame to close", lambda: self.engine.run(
+            "return !document.querySelector('dialog.frame-view').open"))
+        self.assertEqual(self.engine.run(focus, thumbnails), [3, [3]])
+        self.assert_quiet_and_plain()
+
+    def save_repaired(self, css, expected):
+        """Saves the repaired movie of the card at css and holds it against
+        expected."""
+        button = css + " .save-repaired"
+        wait_for("the repaired movie", lambda: self.engine.run(
+            "return !!document.querySelector(arguments[0])", button))
+        name = os.path.basename(expected)
+        self.assertEqual(self.text(button), f"Save {name}")
+        with open(expected, "rb") as f:
+            self.assertEqual(self.download(button, name), f.read())
+
+    def cli_repair(self, movie, *rates):
+        out = self.cli(movie, "--repair", *rates)
         (name,) = os.listdir(out)
         return os.path.join(out, name)
 
-    def save_repaired(self, card, expected):
-        """Saves the card's repaired movie and holds it against expected."""
-        button = wait_for("the repaired movie", lambda: card.find_elements(
-            By.CLASS_NAME, "save-repaired"))[0]
-        name = os.path.basename(expected)
-        self.assertEqual(button.text, f"Save {name}")
-        button.click()
-        saved = os.path.join(self.downloads, name)
-        wait_for(name, lambda: os.path.exists(saved) and not any(
-            n.endswith(".crdownload") for n in os.listdir(self.downloads)))
-        with open(saved, "rb") as mine, open(expected, "rb") as theirs:
-            self.assertEqual(mine.read(), theirs.read())
-        os.remove(saved)
-
     def test_repair_from_a_movie_chosen_with_it_and_from_typed_rates(self):
-        os.mkdir(os.path.join(self.scratch, "card"))
-        os.mkdir(os.path.join(self.scratch, "alone"))
         near = self.make_movie("card/c.mov", "--frames", "4", "--fps", "10", "--rate", "11025")
         other = self.make_movie("card/a.mov", "--frames", "4", "--size", "80x60")
-        cut = self.make_cut_movie("card", "b.mov", "--frames", "4", "--fps", "10",
+        cut = self.make_cut_movie("card/b.mov", "--frames", "4", "--fps", "10",
                                   "--rate", "11025")
-        alone = self.make_cut_movie("alone", "b.mov", "--frames", "4")
-        driver = self.driver
-        driver.get(self.url)
-        choose(driver, [other, cut, near])
-        wait_for("the three cards", lambda: cards_settled(driver, 3))
-        cards = driver.find_elements(By.CSS_SELECTOR, "#movies .card")
+        alone = self.make_cut_movie("alone/b.mov", "--frames", "4")
+        self.open_page()
+        self.choose([other, cut, near])
+        self.wait_cards(3)
         # Only the cut movie is offered the repair.
-        self.assertEqual([len(card.find_elements(By.CSS_SELECTOR, ".repair button"))
-                          for card in cards], [0, 1, 0])
-        cards[1].find_element(By.CSS_SELECTOR, ".repair button").click()
-        self.save_repaired(cards[1], self.cli_repair(cut))
-        self.assertIn("the rates are taken from c.mov beside it",
-                      cards[1].find_element(By.CLASS_NAME, "repair").text)
+        self.assertEqual(self.engine.run(
+            "return [...document.querySelectorAll('#movies .card')]"
+            "  .map((card) => card.querySelectorAll('.repair-start').length)"), [0, 1, 0])
+        self.engine.click(card("b.mov") + " .repair-start")
+        self.save_repaired(card("b.mov"), self.cli_repair(cut))
+        self.assertIn("the rates are taken from c.mov, chosen with it",
+                      self.text(card("b.mov") + " .repair"))
 
-        choose(driver, [alone])
-        wait_for("the fourth card", lambda: cards_settled(driver, 4))
-        card = driver.find_elements(By.CSS_SELECTOR, "#movies .card")[3]
-        card.find_element(By.CSS_SELECTOR, ".repair button").click()
-        fps = wait_for("the rates' fields", lambda: card.find_elements(
-            By.CSS_SELECTOR, ".repair input[name=fps]"))[0]
-        self.assertIn("no rates for the repair", card.find_element(By.CLASS_NAME, "repair").text)
-        fps.send_keys("25")
-        card.find_element(By.CSS_SELECTOR, ".repair input[name=soundRate]").send_keys("22050")
-        card.find_element(By.CSS_SELECTOR, ".repair .rates button").click()
-        self.save_repaired(card, self.cli_repair(alone, "--fps", "25", "--rate", "22050"))
-        self.assert_quiet_console()
+        self.choose([alone])
+        self.wait_cards(4)
+        alone_card = '#movies .card:nth-child(4)'
+        self.engine.click(alone_card + " .repair-start")
+        wait_for("the rates' fields", lambda: self.engine.run(
+            "return !!document.querySelector(arguments[0])", alone_card + " input[name=fps]"))
+        words = self.text(alone_card + " .repair")
+        self.assertIn("Choose a healthy movie from the same camera together with this one", words)
+        self.assertIn("frames it shows a second", words)
+        self.engine.run(
+            "document.querySelector(arguments[0] + ' input[name=fps]').value = '25';"
+            "document.querySelector(arguments[0] + ' input[name=soundRate]').value = '22050';",
+            alone_card)
+        self.engine.click(alone_card + " .rates button")
+        self.save_repaired(alone_card, self.cli_repair(alone, "--fps", "25", "--rate", "22050"))
+        self.assert_quiet_and_plain()
+
+    def test_cancel_a_dead_worker_and_a_repair_that_waits(self):
+        first = self.make_movie("jobs/first.mov", "--frames", "6")
+        second = self.make_movie("jobs/second.mov", "--frames", "7")
+        third = self.make_movie("jobs/third.mov", "--frames", "8")
+        cut = self.make_cut_movie("jobs/cut.mov", "--frames", "4")
+        self.open_page()
+        arm = functools.partial(self.engine.run, ON_FIRST)
+        cards = ("return [...document.querySelectorAll('#movies .card')].slice(arguments[0])"
+                 "  .map((card) => [card.className, card.dataset.frames ?? null,"
+                 "                  card.querySelector('.status').textContent]);")
+
+        # Cancel while the first movie is read, and the second waiting: the
+        # third is read still.
+        arm("progress", "for (const path of ['second.mov', 'first.mov']) {"
+            "  document.querySelector(`[data-path='${path}'] .cancel`).click(); }")
+        self.choose([first, second, third])
+        self.wait_cards(3)
+        (one, two, three) = self.engine.run(cards, 0)
+        for cancelled in (one, two):
+            self.assertIn("cancelled", cancelled[0])
+            self.assertEqual(cancelled[2], "Cancelled: the movie was not read to its end.")
+        self.assertEqual(three[1], "8")
+
+        # A repair asked for while a movie is read waits, and says for what.
+        self.choose([cut])
+        self.wait_cards(4)
+        repair = card("cut.mov") + " .repair"
+        arm("progress", "document.querySelector('[data-path=\"cut.mov\"] .repair-start').click();"
+            "return document.querySelector('[data-path=\"cut.mov\"] .repair-status')"
+            "  .textContent;")
+        self.choose([second])
+        self.wait_cards(5)
+        self.assertEqual(self.engine.run("return window.korvexTold"),
+                         "Waiting for second.mov to finish…")
+        wait_for("the repair to end", lambda: self.engine.run(
+            "return !!document.querySelector(arguments[0])", repair + " .rates"))
+
+        # Cancel while the repair runs: it is offered again.
+        arm("repairing", "document.querySelector('[data-path=\"cut.mov\"] .repair .cancel')"
+            "  .click();")
+        self.engine.click(repair + " .rates button")
+        wait_for("the repair offered again", lambda: self.engine.run(
+            "return !!document.querySelector(arguments[0])", repair + " .repair-start"))
+        self.assertIn("The repair was cancelled.", self.text(repair))
+
+        # The worker dies while a movie is read and a repair waits: both say
+        # so.
+        arm("progress", "document.querySelector('[data-path=\"cut.mov\"] .repair-start').click();"
+            "korvexPage.worker.dispatchEvent(new ErrorEvent('error', {message: 'gone'}));")
+        self.choose([first, second])
+        self.wait_cards(7)
+        for class_name, frames, status in self.engine.run(cards, 5):
+            self.assertIn("failed", class_name)
+            self.assertIn("The page's engine failed before this movie was read (gone)", status)
+        self.assertIn("The repair stopped: the page's engine failed (gone)", self.text(repair))
+
+        # A new worker reads the next choice.
+        self.choose([third])
+        self.wait_cards(8)
+        self.assertEqual(self.engine.run(cards, 7)[0][1], "8")
+
+        # A job the worker's script breaks on: it says so and goes, and a new
+        # worker reads the next choice.
+        self.engine.run("korvexPage.worker.postMessage({type: 'walk', job: -1});")
+        wait_for("the worker to go", lambda: self.engine.run("return korvexPage.worker === null"))
+        self.choose([second])
+        self.wait_cards(9)
+        self.assertEqual(self.engine.run(cards, 8)[0][1], "7")
+        self.assert_quiet_and_plain()
+
+    def test_two_items_of_one_name_each_in_its_folder(self):
+        # Two memory cards' DCIM folders, dropped together.
+        a = self.make_movie("names/a.mov", "--frames", "3")
+        b = self.make_movie("names/b.mov", "--frames", "5")
+        self.open_page()
+        self.engine.run("const input = document.createElement('input');"
+                        "input.type = 'file'; input.multiple = true; input.id = 'by-hand';"
+                        "document.body.append(input);")
+        self.engine.choose("#by-hand", [a, b])
+        self.engine.run(
+            "const [a, b] = document.getElementById('by-hand').files;"
+            "const item = (file) => ({name: 'DCIM',"
+            "  files: [{path: 'DCIM/100OLYMP/P1010001.MOV', file}]});"
+            "korvexPage.Take(korvexPage.GroupedByName([item(a), item(b)]));")
+        self.wait_cards(2)
+        self.assertEqual(self.engine.run(
+            "return [...document.querySelectorAll('#movies .card')]"
+            "  .map((card) => [card.dataset.path, card.dataset.frames]);"),
+            [["DCIM/100OLYMP/P1010001.MOV", "3"], ["DCIM/100OLYMP/P1010001.MOV", "5"]])
+        self.assert_quiet_and_plain()
 
 
 def screenshot(png):
@@ -254,9 +522,7 @@ def screenshot(png):
             driver.get(f"http://127.0.0.1:{server.server_address[1]}/index.html")
             choose(driver, [movie, refused])
             wait_for("the cards", lambda: cards_settled(driver, 2))
-            driver.execute_script(
-                "[...document.querySelectorAll('button')].find(b => b.textContent === 'Play')"
-                ".click()")
+            driver.execute_script("document.querySelector('.play').click()")
             time.sleep(1.5)
             driver.save_screenshot(png)
         finally:
@@ -267,7 +533,12 @@ def screenshot(png):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--screenshot":
-        screenshot(sys.argv[2])
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
+    parser.add_argument("--screenshot")
+    options, rest = parser.parse_known_args()
+    if options.screenshot:
+        screenshot(options.screenshot)
     else:
-        unittest.main()
+        ENGINE = options.engine
+        unittest.main(argv=[sys.argv[0], *rest])

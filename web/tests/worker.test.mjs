@@ -13,8 +13,7 @@ import { test } from 'node:test';
 
 const cli = process.env.KORVEX_CLI;
 const makeMovie = process.env.KORVEX_MAKE_MOVIE;
-const KorvexEngine = createRequire(import.meta.url)(path.resolve(process.env.KORVEX_WEB,
-  'korvex-engine.js'));
+const KorvexEngine = createRequire(import.meta.url)(path.resolve(process.env.KORVEX_ENGINE));
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-web-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));

@@ -1,4 +1,4 @@
-#include "web/Crc32.h"
+#include "engine/Crc32.h"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "cli/MovieArguments.h"
+#include "jobs/MovieArguments.h"
 
 #include "framework/FileSystem.h"
 

@@ -1,11 +1,11 @@
-#include "web/WalkForPage.h"
+#include "web/WalkRanges.h"
 
+#include "engine/Crc32.h"
 #include "engine/FrameSplitter.h"
 #include "engine/OpenCameraMovie.h"
 #include "engine/PayloadWindow.h"
-#include "engine/WalkPasses.h"
+#include "engine/RunPasses.h"
 #include "framework/PathParts.h"
-#include "web/Crc32.h"
 
 #include <span>
 
@@ -21,14 +21,14 @@ std::uint32_t CrcOfRange(std::uint32_t crc, PayloadWindow& payload, const ByteRa
 
 } // namespace
 
-std::optional<PageWalk> WalkForPage(const std::string& path, JobReporter& reporter,
-                                    const std::function<void(const PageWalk&)>& afterPicture) {
+std::optional<RangeWalk> WalkRanges(const std::string& path, JobReporter& reporter,
+                                    const std::function<void(const RangeWalk&)>& afterPicture) {
     std::optional<OpenedMovie> opened = OpenCameraMovie(path);
     if (!opened) {
         return std::nullopt;
     }
     CFile& movie = opened->File;
-    PageWalk walk;
+    RangeWalk walk;
     walk.Area = opened->Area;
     walk.Description = ReadMovieDescription(movie);
 
@@ -37,7 +37,7 @@ std::optional<PageWalk> WalkForPage(const std::string& path, JobReporter& report
     const auto absolute = [&](std::int64_t position) {
         return walk.Area.Offset + static_cast<std::uint64_t>(position);
     };
-    WalkPasses(splitter, NamePart(path), reporter, nullptr, [&](const FrameRanges& ranges) {
+    RunPasses(splitter, NamePart(path), reporter, nullptr, [&](const FrameRanges& ranges) {
         const std::uint32_t crc = CrcOfRange(0, payload, ranges.Picture);
         walk.Pictures.push_back(
             {absolute(ranges.Picture.Start), absolute(ranges.Picture.End), crc});

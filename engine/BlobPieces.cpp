@@ -1,4 +1,4 @@
-#include "web/BlobPieces.h"
+#include "engine/BlobPieces.h"
 
 void BlobPieces::AddMade(std::span<const unsigned char> bytes) {
     if (bytes.empty()) {

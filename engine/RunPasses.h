@@ -18,8 +18,8 @@ enum class WalkOutcome { Walked, NotCameraMovie, Stopped };
 // A walker offers HasMore(), ProgressPercent(), PassNumber() and NextPass()
 // as FrameSplitter does.
 template <typename Walker, typename Visit>
-WalkOutcome WalkPasses(Walker& walker, const std::string& displayName, JobReporter& reporter,
-                       const std::atomic<bool>* stop, Visit visit) {
+WalkOutcome RunPasses(Walker& walker, const std::string& displayName, JobReporter& reporter,
+                      const std::atomic<bool>* stop, Visit visit) {
     while (walker.HasMore()) {
         if (stop != nullptr && stop->load()) {
             return WalkOutcome::Stopped;

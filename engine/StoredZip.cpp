@@ -1,4 +1,4 @@
-#include "web/StoredZip.h"
+#include "engine/StoredZip.h"
 
 #include <algorithm>
 #include <utility>

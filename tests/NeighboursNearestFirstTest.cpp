@@ -1,4 +1,4 @@
-#include "cli/RepairCommand.h"
+#include "jobs/NeighboursNearestFirst.h"
 
 #include "framework/PathParts.h"
 #include "support/TempFolder.h"
@@ -8,7 +8,7 @@
 // The movies that may lend a damaged one their rates: the .mov files of its
 // folder, whatever the damaged file is called, nearest first by where its
 // name stands or would stand in their name order.
-TEST(RepairCommand, TakesTheNeighboursNearestFirstWhateverTheMovieIsCalled) {
+TEST(NeighboursNearestFirst, TakesTheNeighboursNearestFirstWhateverTheMovieIsCalled) {
     const TempFolder folder;
     for (const char* name : {"A.MOV", "b.mov", "C.MOV", "D.mov", "notes.txt", "E.MOV.part"}) {
         WriteFile(folder / name, {1});

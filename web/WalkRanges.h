@@ -20,7 +20,7 @@ struct PagePicture {
 };
 
 // What the engine's walk found in a movie, with nothing copied out of it.
-struct PageWalk {
+struct RangeWalk {
     DataArea Area;
     MovieDescription Description;
     std::vector<PagePicture> Pictures;
@@ -34,10 +34,10 @@ struct PageWalk {
 };
 
 // Walks the camera movie at path as korvex-cli's job does (OpenCameraMovie,
-// PayloadWindow, FrameSplitter through WalkPasses, the same reports to
+// PayloadWindow, FrameSplitter through RunPasses, the same reports to
 // reporter), but writes nothing: it notes each picture's and sound's range
 // and sums their CRCs from the window's bytes. afterPicture is called after
 // each pass with the walk so far. Nothing when the file is no camera movie.
 // Throws what the engine throws (CFileException, CMemoryException).
-std::optional<PageWalk> WalkForPage(const std::string& path, JobReporter& reporter,
-                                    const std::function<void(const PageWalk&)>& afterPicture);
+std::optional<RangeWalk> WalkRanges(const std::string& path, JobReporter& reporter,
+                                    const std::function<void(const RangeWalk&)>& afterPicture);

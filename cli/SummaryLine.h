@@ -3,7 +3,7 @@
 #include "engine/ExtractFromMovie.h"
 #include "engine/ExtractionOptions.h"
 #include "engine/ReadMovieDescription.h"
-#include "engine/RepairMovie.h"
+#include "engine/RepairedMoviePieces.h"
 
 #include <string>
 #include <vector>
@@ -19,18 +19,6 @@
 // with the field "interrupted". Ends with a newline.
 std::string SummaryLine(const std::string& displayName, const ExtractionOptions& options,
                         const JobSummary& summary, bool interrupted = false);
-
-// What was asked but not made, on one line: how many pictures and sound
-// files could not be created, in which folder, and the system's reason for
-// the first of them. None when all was made.
-std::vector<std::string> Shortfalls(const JobSummary& summary);
-
-// What a completed movie left to doubt though nothing failed, one message per
-// finding (none when all is well): the movie is cut short (its media data
-// claims more bytes than the file holds), or the frames walked
-// (summary.FramesWalked) differ in number from the video samples that the
-// movie's description lists (when it lists them). Each ends with a full stop.
-std::vector<std::string> Warnings(const JobSummary& summary, const MovieDescription& description);
 
 // The line korvex-cli --repair prints on stdout after a repaired movie, its
 // fields split by tabs: the movie, the new movie (without its folder), its

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/BlobPieces.h"
+#include "engine/BlobPieces.h"
 
 #include <cstdint>
 #include <string>
