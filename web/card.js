@@ -5,9 +5,8 @@
 // refused or failed. The engine's words about options and neighbouring
 // movies are said in the page's terms (words.js).
 import { Player } from './player.js';
-import { PiecesSize, PiecesStream } from './pieces.js';
-import { BlobOfPieces, Save } from './save.js';
-import { SaveStream } from './savestream.js';
+import { BlobOfPieces, PiecesSize, Save } from './save.js';
+import { SavePieces } from './savestream.js';
 import { Thumbnails } from './thumbnails.js';
 import { kMostWavRate, WavBlob } from './wav.js';
 import { PageWords, RawSoundReason, RepairProblemWords } from './words.js';
@@ -175,10 +174,10 @@ export class MovieCard {
     button.disabled = true;
     button.after(bar);
     try {
-      const stream = PiecesStream(this.file, done.zipMade, done.zipPieces);
-      await SaveStream(done.zipName, 'application/zip', size, stream, (bytes) => {
-        bar.value = bytes;
-      });
+      await SavePieces(done.zipName, 'application/zip', size, this.file, done.zipMade,
+        done.zipPieces, (bytes) => {
+          bar.value = bytes;
+        });
     } finally {
       bar.remove();
       button.disabled = false;

@@ -1,6 +1,9 @@
 // The bytes of a file the engine laid out as pieces (slices of the movie and
 // the few bytes it made), as a stream: the movie is read in large
-// asynchronous slices, a few at a time, never whole.
+// asynchronous slices, a few at a time, never whole. A classic script, for
+// the service worker that answers a download with the stream
+// (savestream-sw.js, through importScripts).
+'use strict';
 
 // A slice read at once covers movie pieces that lie near each other, and
 // a few such reads run ahead of the stream's reader.
@@ -75,7 +78,7 @@ function PlanReads(pieces) {
 
 // The file's bytes in order, from file (the movie) and made, one chunk a
 // read.
-export function PiecesStream(file, made, pieces) {
+function PiecesStream(file, made, pieces) {
   const reads = PlanReads(pieces);
   const pending = []; // the reads begun, in order: promises of their bytes
   let next = 0;
@@ -132,13 +135,4 @@ export function PiecesStream(file, made, pieces) {
       controller.enqueue(chunk);
     },
   }, { highWaterMark: 0 });
-}
-
-// The size of the file the pieces make.
-export function PiecesSize(pieces) {
-  let size = 0;
-  for (let i = 0; i < pieces.length; i += 3) {
-    size += pieces[i + 2] - pieces[i + 1];
-  }
-  return size;
 }

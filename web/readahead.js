@@ -106,7 +106,10 @@ class HeldFile {
     if (length < kSmallRead) {
       const end = Math.min(this.file.size, position + kSmallRead);
       return this.file.slice(position, end).arrayBuffer().then(
-        (bytes) => { this.block = { start: position, bytes: new Uint8Array(bytes) }; },
+        (bytes) => {
+          this.block = { start: position, bytes: new Uint8Array(bytes) };
+          this.Note();
+        },
         () => {});
     }
     if (!this.reader || position < this.start || position > this.end + kAhead) {
@@ -146,6 +149,7 @@ class HeldFile {
         }
         this.chunks.push(value);
         this.end += value.length;
+        this.Note();
         if (this.woken && this.end >= this.wanted) {
           this.Wake();
         }
@@ -179,7 +183,13 @@ class HeldFile {
     this.block = null; // the old block may go before the new one comes
     const bytes = new FileReaderSync().readAsArrayBuffer(this.file.slice(position, end));
     this.block = { start: position, bytes: new Uint8Array(bytes) };
+    this.Note();
     this.CopyHeld(buffer, offset, length, position);
+  }
+
+  // Notes how many bytes are held, for the benchmark.
+  Note() {
+    heldPeak = Math.max(heldPeak, this.end - this.start + (this.block?.bytes.length ?? 0));
   }
 
   Close() {
@@ -196,6 +206,12 @@ class HeldFile {
 }
 
 let lastYield = 0;
+let heldPeak = 0;
+
+// The most bytes of a File held here at once so far.
+function ReadAheadPeak() {
+  return heldPeak;
+}
 function Yield() {
   lastYield = performance.now();
   return YieldToTasks();

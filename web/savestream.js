@@ -1,19 +1,22 @@
-// Saving a file of known size from a stream of its bytes, straight to the
-// disk where the browser can, so that a file as large as a movie is never
-// held whole: through the page's service worker as an ordinary download
-// (savestream-sw.js answers it with the stream) when one controls the page,
-// else into the file the user picks (File System Access), else as a Blob of
-// a few large parts.
-import { Save } from './save.js';
+// Saving a large file straight to the disk, never held whole: through the
+// page's service worker as an ordinary download of known size
+// (savestream-sw.js answers it) when one controls the page. A file of a
+// movie's pieces (BlobOfPieces' made and pieces) is made there from the
+// movie File itself; a stream of any other file's bytes is handed over.
+// Without a service worker, a stream goes into the file the user picks
+// (File System Access) or a Blob of a few large parts, and pieces into
+// BlobOfPieces' Blob.
+import { BlobOfPieces, Save } from './save.js';
 
 // The Blob's parts when nothing better is at hand: few, since a browser
 // handles a Blob of thousands of parts slowly.
 const kBlobPart = 16 << 20;
-
 // How long a page just loaded waits for its service worker to take it over.
 const kControllerWaitMs = 3000;
 // How often a save tells the service worker that it still runs.
 const kKeepAliveMs = 10_000;
+// How long a download may take to begin before the save counts as failed.
+const kBeginMs = 30_000;
 
 // The service worker that controls the page, or null (none can, or none
 // took it over in time).
@@ -34,29 +37,55 @@ async function Controller() {
   });
 }
 
-// Hands stream to the service worker and starts the download it answers
-// with it; false when the browser cannot hand a stream over (nothing was
-// started and the stream is still this page's).
-async function SaveThroughServiceWorker(worker, name, type, size, stream) {
+// Hands the save (name, mime, size, and stream or file, made, pieces) to
+// the service worker and starts the download it answers with. Null when
+// nothing was saved this way: the save could not be handed over (the
+// browser transfers no streams), or its download failed or never began
+// before its first byte (Firefox now and then fails a service worker's
+// download at once). Else true once the download took the last byte, false
+// when it was cancelled or failed.
+async function ThroughServiceWorker(worker, save, transfer, progress) {
   const id = `${Date.now()}-${Math.random().toString(36).slice(2)}`;
   const channel = new MessageChannel();
-  const taken = new Promise((resolve) => {
-    channel.port1.onmessage = () => resolve();
+  let taken;
+  const held = new Promise((resolve) => {
+    taken = resolve;
   });
+  let finish;
+  const done = new Promise((resolve) => {
+    finish = resolve;
+  });
+  let begun = false;
+  channel.port1.onmessage = ({ data }) => {
+    taken();
+    begun ||= data.taken > 0 || Boolean(data.done);
+    progress(data.taken);
+    if (data.done) {
+      finish(true);
+    } else if (data.failed) {
+      finish(begun ? false : null);
+    }
+  };
   try {
-    worker.postMessage({ type: 'korvex-save', id, name, mime: type, size, stream },
-      [stream, channel.port2]);
+    worker.postMessage({ type: 'korvex-save', id, ...save }, [...transfer, channel.port2]);
   } catch {
-    return false;
+    return null;
   }
-  await taken;
+  await held;
   const frame = document.createElement('iframe');
   frame.hidden = true;
-  frame.src = `korvex-save/${id}/${encodeURIComponent(name)}`;
+  frame.src = `korvex-save/${id}/${encodeURIComponent(save.name)}`;
   document.body.append(frame);
-  // The download holds the stream once it has begun.
-  setTimeout(() => frame.remove(), 60_000);
-  return true;
+  const keep = setInterval(() => worker.postMessage({ type: 'korvex-save' }), kKeepAliveMs);
+  const late = setTimeout(() => begun || finish(null), kBeginMs);
+  try {
+    return await done;
+  } finally {
+    clearInterval(keep);
+    clearTimeout(late);
+    frame.remove();
+    channel.port1.close();
+  }
 }
 
 // A Blob of stream's bytes, in parts of about kBlobPart bytes.
@@ -82,48 +111,26 @@ async function BlobOfStream(stream, type) {
 }
 
 // Saves the size bytes of stream (a ReadableStream of Uint8Array chunks)
-// under name, as a file of MIME type. progress(bytes) is told as the
-// browser takes the bytes. Resolves true once it has taken the last one,
-// false when the save was cancelled (the choice of a file, or the download)
-// or failed.
+// under name, as a file of MIME type; progress(bytes) is told as the
+// browser takes them. Resolves true once it took the last one, false when
+// the save was cancelled (the choice of a file, or the download) or failed.
 export async function SaveStream(name, type, size, stream, progress = () => {}) {
-  let taken = 0;
-  let finished;
-  const done = new Promise((resolve) => {
-    finished = resolve;
-  });
-  const reader = stream.getReader();
-  const counted = new ReadableStream({
-    async pull(controller) {
-      try {
-        const { done: end, value } = await reader.read();
-        if (end) {
-          controller.close();
-          finished(true);
-          return;
-        }
-        controller.enqueue(value);
-        taken += value.length;
-        progress(taken);
-      } catch (error) {
-        finished(false);
-        throw error;
-      }
-    },
-    cancel(reason) {
-      finished(false);
-      return reader.cancel(reason);
-    },
-  }, { highWaterMark: 0 });
   const worker = await Controller();
-  if (worker && await SaveThroughServiceWorker(worker, name, type, size, counted)) {
-    const keep = setInterval(() => worker.postMessage({ type: 'korvex-save' }), kKeepAliveMs);
-    try {
-      return await done;
-    } finally {
-      clearInterval(keep);
+  if (worker) {
+    const saved = await ThroughServiceWorker(worker, { name, mime: type, size, stream },
+      [stream], progress);
+    if (saved !== null || stream.locked) {
+      return saved ?? false; // a stream handed over is gone with its download
     }
   }
+  let taken = 0;
+  const counted = stream.pipeThrough(new TransformStream({
+    transform(chunk, controller) {
+      controller.enqueue(chunk);
+      taken += chunk.length;
+      progress(taken);
+    },
+  }));
   if (window.showSaveFilePicker) {
     let handle;
     try {
@@ -136,8 +143,24 @@ export async function SaveStream(name, type, size, stream, progress = () => {}) 
       throw error;
     }
     await counted.pipeTo(await handle.createWritable());
-    return done;
+    return true;
   }
   Save(await BlobOfStream(counted, type), name);
-  return done;
+  return true;
+}
+
+// Saves the file that pieces of file make (made and pieces as the worker
+// sends them; size bytes) under name, as SaveStream does.
+export async function SavePieces(name, type, size, file, made, pieces, progress = () => {}) {
+  const worker = await Controller();
+  if (worker) {
+    const saved = await ThroughServiceWorker(worker,
+      { name, mime: type, size, file, made, pieces }, [], progress);
+    if (saved !== null) {
+      return saved;
+    }
+  }
+  Save(BlobOfPieces(file, made, pieces, type), name);
+  progress(size);
+  return true;
 }

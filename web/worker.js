@@ -82,7 +82,10 @@ function Post(message) {
   }
   message.job = job;
   if (message.type === 'done') {
-    message.heapBytes = wasmHeapBytes(); // for the benchmark: the heap never shrinks
+    // For the benchmark: the heap never shrinks; the bytes read ahead lie
+    // beside it.
+    message.heapBytes = wasmHeapBytes();
+    message.readAheadBytes = ReadAheadPeak();
   }
   const transfer = Object.values(message)
     .filter((value) => ArrayBuffer.isView(value))

@@ -131,7 +131,8 @@ async function Walk(browser, page, save) {
   if (refused) {
     throw new Error('the page refused the movie');
   }
-  const heap = await page.evaluate(() => window.korvexWorkerHeap ?? 0);
+  const heap = await page.evaluate(
+    () => (window.korvexWorkerHeap ?? 0) + (window.korvexWorkerReadAhead ?? 0));
   if (!save) {
     return { seconds, heap };
   }

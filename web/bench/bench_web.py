@@ -12,9 +12,9 @@
   target: walk <= 1.3 x that floor), Download all to the ZIP whole on the
   disk against saving the movie as one Blob slice (target <= 2 x), how far
   the browser's processes rose above their rest during each save (target:
-  Download all <= 64 MiB), and the worker's WebAssembly memory (it never
-  shrinks: its peak; target <= 32 MiB; the worker holds at most 9 MiB of
-  the movie beside it, readahead.js)."""
+  Download all <= 64 MiB), and the worker's memory: its WebAssembly memory
+  (it never shrinks: its peak) and the most bytes of the movie it held read
+  ahead beside it (readahead.js; target: both <= 32 MiB)."""
 
 import argparse
 import functools
@@ -137,8 +137,9 @@ def main():
                   f"Download all {m['save']:.2f} s, one Blob slice {m['slice']:.2f} s, "
                   f"save/one-slice {m['save'] / m['slice']:.2f} (target <= 2); memory rose "
                   f"{m['saveRise'] / 2**20:.0f} MiB during Download all (target <= 64), "
-                  f"{m['sliceRise'] / 2**20:.0f} MiB during the slice's save; worker's "
-                  f"WebAssembly memory {m['heap'] / 2**20:.1f} MiB (target <= 32)", flush=True)
+                  f"{m['sliceRise'] / 2**20:.0f} MiB during the slice's save; the worker's "
+                  f"WebAssembly memory and the bytes it read ahead "
+                  f"{m['heap'] / 2**20:.1f} MiB (target <= 32)", flush=True)
     finally:
         driver.quit()
         server.shutdown()
