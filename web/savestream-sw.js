@@ -22,7 +22,8 @@ self.addEventListener('message', (event) => {
   }
   if (data.id) {
     saves.set(data.id, { ...data, port: event.ports[0] });
-    event.ports[0].postMessage({ taken: 0 });
+    // The page's savestream.js knows this protocol by its number.
+    event.ports[0].postMessage({ taken: 0, protocol: 1 });
   }
 });
 

@@ -2,10 +2,10 @@
 // page's service worker as an ordinary download of known size
 // (savestream-sw.js answers it) when one controls the page. A file of a
 // movie's pieces (BlobOfPieces' made and pieces) is made there from the
-// movie File itself; a stream of any other file's bytes is handed over.
-// Without a service worker, a stream goes into the file the user picks
-// (File System Access) or a Blob of a few large parts, and pieces into
-// BlobOfPieces' Blob.
+// movie File itself (in Chromium; see SavePieces); a stream of any other
+// file's bytes is handed over. Without a service worker, a stream goes into
+// the file the user picks (File System Access) or a Blob of a few large
+// parts, and pieces into BlobOfPieces' Blob.
 import { BlobOfPieces, Save } from './save.js';
 
 // The Blob's parts when nothing better is at hand: few, since a browser
@@ -17,6 +17,11 @@ const kControllerWaitMs = 3000;
 const kKeepAliveMs = 10_000;
 // How long a download may take to begin before the save counts as failed.
 const kBeginMs = 30_000;
+// How long the service worker may take to take a save: one of an older
+// build may know nothing of saves.
+const kTakeMs = 2000;
+// What the service worker says it does with a save (savestream-sw.js).
+const kSaveProtocol = 1;
 
 // The service worker that controls the page, or null (none can, or none
 // took it over in time).
@@ -40,7 +45,8 @@ async function Controller() {
 // Hands the save (name, mime, size, and stream or file, made, pieces) to
 // the service worker and starts the download it answers with. Null when
 // nothing was saved this way: the save could not be handed over (the
-// browser transfers no streams), or its download failed or never began
+// browser transfers no streams, or the service worker, of another build,
+// does not take saves), or its download failed or never began
 // before its first byte (Firefox now and then fails a service worker's
 // download at once). Else true once the download took the last byte, false
 // when it was cancelled or failed.
@@ -50,6 +56,7 @@ async function ThroughServiceWorker(worker, save, transfer, progress) {
   let taken;
   const held = new Promise((resolve) => {
     taken = resolve;
+    setTimeout(() => resolve(false), kTakeMs);
   });
   let finish;
   const done = new Promise((resolve) => {
@@ -57,7 +64,7 @@ async function ThroughServiceWorker(worker, save, transfer, progress) {
   });
   let begun = false;
   channel.port1.onmessage = ({ data }) => {
-    taken();
+    taken(data.protocol === kSaveProtocol);
     begun ||= data.taken > 0 || Boolean(data.done);
     progress(data.taken);
     if (data.done) {
@@ -71,7 +78,10 @@ async function ThroughServiceWorker(worker, save, transfer, progress) {
   } catch {
     return null;
   }
-  await held;
+  if (!(await held)) {
+    channel.port1.close();
+    return null;
+  }
   const frame = document.createElement('iframe');
   frame.hidden = true;
   frame.src = `korvex-save/${id}/${encodeURIComponent(save.name)}`;
@@ -151,8 +161,13 @@ export async function SaveStream(name, type, size, stream, progress = () => {}) 
 
 // Saves the file that pieces of file make (made and pieces as the worker
 // sends them; size bytes) under name, as SaveStream does.
+//
+// The service worker's download is for the browsers that read a Blob of
+// thousands of File slices slowly, those of the File System Access API
+// (Chromium's); Firefox reads such a Blob as fast as it takes a service
+// worker's download, and now and then fails the latter at once.
 export async function SavePieces(name, type, size, file, made, pieces, progress = () => {}) {
-  const worker = await Controller();
+  const worker = window.showSaveFilePicker ? await Controller() : null;
   if (worker) {
     const saved = await ThroughServiceWorker(worker,
       { name, mime: type, size, file, made, pieces }, [], progress);
