@@ -168,6 +168,7 @@ export class MovieCard {
   // Download all: the ZIP streamed to the disk, its progress beside the
   // button, which waits meanwhile.
   async SaveAll(button, done, size) {
+    button.dataset.size = size; // read by make bench-web
     const bar = Element('progress', 'saving');
     bar.max = size;
     bar.value = 0;

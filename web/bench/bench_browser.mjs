@@ -139,11 +139,12 @@ async function Walk(browser, page, save) {
   const rest = BrowserMemory(browser.process().pid);
   const start = performance.now();
   await page.click('.download-all');
-  // The ZIP's name from the button, its size from the progress bar.
-  const [name, size] = await page.evaluate(() => [
-    document.querySelector('.download-all').textContent
-      .replace(/^Download all \((.*), [^,]*\)$/, '$1'),
-    document.querySelector('progress.saving').max]);
+  // The ZIP's name from the button, its size as the button knows it.
+  const [name, size] = await page.evaluate(() => {
+    const button = document.querySelector('.download-all');
+    return [button.textContent.replace(/^Download all \((.*), [^,]*\)$/, '$1'),
+      Number(button.dataset.size)];
+  });
   return { seconds, heap, save: await Saved(browser, name, size, start, rest) };
 }
 
