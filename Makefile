@@ -25,10 +25,12 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # Debian packages the native build and its tests need: CLI11 for korvex-cli's
 # options, libjpeg for the test movies' frames, ffmpeg and GStreamer (qtdemux,
-# jpegdec, filesrc, multifilesink) as korvex-cli's peers.
+# jpegdec, filesrc, multifilesink; for the MP4s avdec_h264 and avdec_aac from
+# gstreamer1.0-libav, opusdec, gst-discoverer) as korvex-cli's peers, unzip
+# and Python's zipfile as the page's archives' readers.
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev \
 	libcli11-dev libjpeg-dev ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base \
-	gstreamer1.0-plugins-good
+	gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-plugins-base-apps unzip python3
 # What bench/compare-ffmpeg needs beyond the build.
 COMPARE_PACKAGES := python3 ffmpeg
 # ... the Windows build (googletest's sources come with the native list; CLI11

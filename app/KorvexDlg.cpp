@@ -1,10 +1,12 @@
 #include "app/KorvexDlg.h"
 
 #include "app/AboutDlg.h"
+#include "engine/CountText.h"
 #include "engine/CreationFailures.h"
 #include "engine/ExtractFromMovie.h"
 #include "framework/FileSystem.h"
 #include "framework/FolderMovies.h"
+#include "framework/FullPath.h"
 #include "framework/PathParts.h"
 #include "framework/WideText.h"
 #include "framework/win/DataExchange.h"
@@ -15,6 +17,7 @@
 #include "jobs/MovieArguments.h"
 #include "res/resource.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,7 +180,7 @@ void CKorvexDlg::OnBnClickedOk() {
     while (position != nullptr) {
         movies.push_back(static_cast<const std::string&>(dialog.GetNextPathName(position)));
     }
-    RunBatch(movies, false);
+    RunBatch(movies, false, std::vector<bool>(movies.size(), false));
 }
 
 void CKorvexDlg::OnDropFiles(HDROP drop) {
@@ -200,11 +203,14 @@ void CKorvexDlg::OnDropFiles(HDROP drop) {
     }
     // Each item stands for what it stands for on korvex-cli -r's command line.
     std::vector<std::string> movies;
+    std::vector<bool> throughFolder;
     std::vector<std::string> problems;
     for (const std::string& path : dropped) {
         MovieArgument expanded = ExpandMovieArgument(path, true);
+        const bool folder = KindOfPath(path) == PathKind::Folder;
         for (FolderMovie& movie : expanded.Movies) {
             movies.push_back(std::move(movie.Path));
+            throughFolder.push_back(folder);
         }
         for (const UnreadFolder& folder : expanded.Unread) {
             problems.push_back(folder.Reason + "; its movies are left out.");
@@ -221,11 +227,39 @@ void CKorvexDlg::OnDropFiles(HDROP drop) {
         AfxMessageBox(text.c_str(), MB_OK);
     }
     const StartButtonHeld held(*this);
-    RunBatch(movies, true);
+    RunBatch(movies, true, throughFolder);
 }
 
-void CKorvexDlg::RunBatch(const std::vector<std::string>& movies, bool besideEach) {
+bool CKorvexDlg::OutputFoldersOpen(const std::vector<std::string>& movies, bool besideEach) {
+    std::vector<std::string> closed;
+    for (const std::string& movie : movies) {
+        const std::string folder = besideEach ? FolderPart(movie) : std::string();
+        if (std::find(closed.begin(), closed.end(), folder) == closed.end() &&
+            !CanMakeFilesIn(folder)) {
+            closed.push_back(folder);
+        }
+    }
+    if (closed.empty()) {
+        return true;
+    }
+    std::string text = "Nothing can be written beside these movies: the memory card is locked "
+                       "or the folder is read-only. Unlock the card, or copy the movies to a "
+                       "folder you can write in, and take them apart there.";
+    for (const std::string& folder : closed) {
+        text += "\n" + FullPath(folder.empty() ? "." : folder);
+    }
+    AfxMessageBox(text.c_str(), MB_OK);
+    return false;
+}
+
+void CKorvexDlg::RunBatch(const std::vector<std::string>& movies, bool besideEach,
+                          const std::vector<bool>& goOnAfterRefusal) {
+    // Found before any movie is read, so that none is read in vain.
+    if (!OutputFoldersOpen(movies, besideEach)) {
+        return;
+    }
     DialogReporter reporter(*this);
+    std::size_t refused = 0;
     // Outputs that could not be created are skipped and the run goes on, but
     // the batch ends with one box that says so: never a silent "Done".
     CreationFailures notCreated;
@@ -234,7 +268,8 @@ void CKorvexDlg::RunBatch(const std::vector<std::string>& movies, bool besideEac
             AfxMessageBox(notCreated.Message(), MB_OK);
         }
     };
-    for (const std::string& moviePath : movies) {
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        const std::string& moviePath = movies[i];
         ExtractionOptions options;
         options.GetPictures = m_GetPictures;
         options.GetSound = m_GetSound;
@@ -247,6 +282,10 @@ void CKorvexDlg::RunBatch(const std::vector<std::string>& movies, bool besideEac
             ExtractFromMovie(moviePath, options, reporter, settings, &summary);
         notCreated.Add(summary.NotCreated);
 
+        if (outcome == JobOutcome::NotCameraMovie && goOnAfterRefusal[i]) {
+            ++refused; // one file of a dropped folder: the rest of the drop goes on
+            continue;
+        }
         if (outcome == JobOutcome::NotCameraMovie) {
             AfxMessageBox(kNotCameraMovieMessage, MB_OK);
             warnOfNotCreated();
@@ -264,6 +303,11 @@ void CKorvexDlg::RunBatch(const std::vector<std::string>& movies, bool besideEac
     }
 
     m_Status = "Done";
+    if (refused > 0) {
+        m_Status = ("Done; " + CountText(static_cast<long long>(refused), "file", "files") +
+                    " refused: not a movie of OLYMPUS FE-150")
+                       .c_str();
+    }
     m_Progress.SetPos(0);
     UpdateData(FALSE);
     warnOfNotCreated();

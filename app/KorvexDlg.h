@@ -54,8 +54,15 @@ class CKorvexDlg : public CDialog {
     // The run over movies once the task is checked and the start button held:
     // each taken apart in turn,
     // its outputs in the current folder (the open-file dialog left it at the
-    // movies') or, with besideEach, in the movie's own folder.
-    void RunBatch(const std::vector<std::string>& movies, bool besideEach);
+    // movies') or, with besideEach, in the movie's own folder. A movie
+    // refused with goOnAfterRefusal[i] set (found in a dropped folder) is
+    // counted in the status field and the run goes on; any other refusal
+    // ends it with its box.
+    void RunBatch(const std::vector<std::string>& movies, bool besideEach,
+                  const std::vector<bool>& goOnAfterRefusal);
+    // False, after a box that says so, when the outputs of some movie could
+    // not be made in its folder (a locked card, a read-only folder).
+    bool OutputFoldersOpen(const std::vector<std::string>& movies, bool besideEach);
 };
 
 // Shows the job's progress in the main dialog and lets the window handle one

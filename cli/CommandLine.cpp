@@ -29,9 +29,12 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "A MOVIE that is a folder stands for every file in it whose name ends in\n"
     ".mov, in any case, in name order; with -r also for those in all its\n"
     "subfolders, depth first in name order (links to folders, folders whose\n"
-    "names begin with a dot and, on Windows, hidden and system folders are not\n"
-    "entered; a subfolder that cannot be read is reported). With -r and -o DIR\n"
-    "the outputs of card/DCIM/100OLYMP/clip.mov go into DIR/DCIM/100OLYMP/. On\n"
+    "names begin with a dot, $RECYCLE.BIN, System Volume Information and, on\n"
+    "Windows, hidden and system folders are not entered; files whose names\n"
+    "begin with ._ are passed over; a subfolder that cannot be read is\n"
+    "reported). With -r and -o DIR the outputs of card/DCIM/100OLYMP/clip.mov\n"
+    "go into DIR/DCIM/100OLYMP/; movies of one name that would share a folder\n"
+    "go into subfolders named after their own folders. On\n"
     "Windows, * and ? in the last part of a MOVIE are expanded as Windows tools\n"
     "do (files only, in name order), unless a file has that very name.\n"
     "\n"
@@ -46,7 +49,7 @@ const char kHelpText[] = KORVEX_CLI_SYNOPSIS
     "                    before the movie's own description\n"
     "      --fps N       with --repair: N frames a second, 1 to 1000\n"
     "  -r, --recursive   a folder stands for the movies in its subfolders too\n"
-    "  -o, --output DIR  write into DIR, which must exist, for every movie\n"
+    "  -o, --output DIR  write into DIR (made when missing) for every movie\n"
     "  -q, --quiet       no progress line on a terminal\n"
     "  -h, --help        show this help (on Windows /? too)\n"
     "      --version     show the program's name and version\n"
@@ -179,7 +182,7 @@ void AddOptions(CLI::App& app, CommandLine& line, ParsedOptions& options) {
                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     options.Fps = app.add_option("--fps", line.Fps)
                       ->type_name("N")
-                      ->check(CLI::Range(std::uint32_t{1}, kMostFps).description(""))
+                      ->check(CLI::Validator(FpsTextProblem, ""))
                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     options.Output = app.add_option("-o,--output", line.OutputFolder)
                          ->type_name("DIR")
@@ -231,6 +234,9 @@ std::string CombinationProblem(const CommandLine& line, const ParsedOptions& opt
     }
     if (line.Repair && (options.Pictures || options.Sound || line.Wav)) {
         return "--repair takes no -p, -s or -w";
+    }
+    if ((line.Wav || line.Rate != 0) && !line.Repair && options.Pictures && !options.Sound) {
+        return "-w writes the sound as a WAV file; -p alone takes no sound (add -s)";
     }
     if (line.Repair && line.Rate > kMostRepairSoundRate) {
         return "--rate with --repair is at most " + std::to_string(kMostRepairSoundRate);

@@ -127,6 +127,9 @@ int Run(int argc, char** argv) {
     case CommandLine::Action::Extract:
         break;
     }
+    if (!line.Like.empty() && KindOfPath(line.Like) != PathKind::File) {
+        return UsageError("no such movie: " + line.Like);
+    }
     if (!line.OutputFolder.empty()) {
         switch (KindOfPath(line.OutputFolder)) {
         case PathKind::Folder:

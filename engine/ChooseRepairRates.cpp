@@ -114,6 +114,87 @@ std::string ProblemText(const Choice& choice) {
            (frames ? "--fps N" : "--rate HZ") + " or --like GOOD.mov.";
 }
 
+// The rates the user gave with --fps and --rate, each from its option.
+Choice RequestedRates(const RateRequest& request) {
+    Choice choice;
+    if (request.Fps != 0) {
+        choice.Frames = FrameRate{request.Fps, 1};
+        choice.FramesFrom = kFpsSource;
+    }
+    if (request.SoundRate != 0) {
+        choice.Sound = request.SoundRate;
+        choice.SoundFrom = kRateSource;
+    }
+    return choice;
+}
+
+// Takes what the --like movie offers and choice lacks; notes each rate it was
+// asked for and could not give, and why.
+void TakeLike(Choice& choice, const std::string& like, const SourceReader& read,
+              std::vector<std::string>& notes) {
+    const std::string from = "--like " + like;
+    const bool neededFrames = !choice.Frames;
+    const bool neededSound = !choice.Sound;
+    const std::optional<RateSource> source = read(like);
+    const Offered offered = source ? RatesOf(source->Description) : Offered{};
+    choice.Take(offered, from);
+    const bool noFrames = neededFrames && !choice.Frames;
+    const bool noSound = neededSound && !choice.Sound;
+    if (!source) {
+        notes.push_back(from + " gives no rates: it cannot be opened or is no camera movie.");
+    } else if (noFrames && noSound) {
+        notes.push_back(from + " gives no rates: " + offered.NoFrames + "; " + offered.NoSound +
+                        ".");
+    } else if (noFrames) {
+        notes.push_back(from + " gives no frame rate: " + offered.NoFrames + ".");
+    } else if (noSound) {
+        notes.push_back(from + " gives no sound rate: " + offered.NoSound + ".");
+    }
+}
+
+// Takes what the movie's own description offers and choice lacks, unless it
+// lists fewer frames than the walk found; notes that, and each rate already
+// chosen that differs from the description's.
+void TakeOwn(Choice& choice, const WholeFrameWalk& walk, std::vector<std::string>& notes) {
+    Offered own = RatesOf(walk.Description);
+    const std::uint64_t found = walk.Frames.size();
+    if (walk.Description.VideoSamples && *walk.Description.VideoSamples < found) {
+        notes.push_back(
+            "its own description lists " + std::to_string(*walk.Description.VideoSamples) +
+            " frames, fewer than the " + std::to_string(found) + " found; its rates are not used.");
+        own = Offered{};
+    }
+    if (own.Frames && choice.Frames && *own.Frames != *choice.Frames) {
+        notes.push_back(choice.FramesFrom + " gives " + FpsText(*choice.Frames) +
+                        " where its own description gives " + FpsText(*own.Frames) + "; " +
+                        FpsText(*choice.Frames) + " is used.");
+    }
+    if (own.Sound && choice.Sound && *own.Sound != *choice.Sound) {
+        notes.push_back(choice.SoundFrom + " gives " + HzText(*choice.Sound) +
+                        " where its own description gives " + HzText(*own.Sound) + "; " +
+                        HzText(*choice.Sound) + " is used.");
+    }
+    choice.Take(own, "");
+}
+
+// Takes what choice lacks from the neighbours, nearest first, whose first
+// whole frame has the walked movie's size; none when that size is unknown.
+void TakeNeighbours(Choice& choice, const WholeFrameWalk& walk,
+                    const std::vector<std::string>& neighbours, const SourceReader& read) {
+    for (const std::string& neighbour : neighbours) {
+        if (choice.Complete() || !walk.Size) {
+            return;
+        }
+        if (IsRepaired(neighbour)) {
+            continue;
+        }
+        const std::optional<RateSource> source = read(neighbour);
+        if (source && source->Size == walk.Size) {
+            choice.Take(RatesOf(source->Description), NamePart(neighbour) + " beside it");
+        }
+    }
+}
+
 } // namespace
 
 std::string FramesPerSecondText(const FrameRate& rate) {
@@ -136,72 +217,14 @@ ChosenRates ChooseRepairRates(const WholeFrameWalk& walk, const RateRequest& req
                               const std::vector<std::string>& neighbours,
                               const SourceReader& read) {
     ChosenRates chosen;
-    Choice choice;
-    if (request.Fps != 0) {
-        choice.Frames = FrameRate{request.Fps, 1};
-        choice.FramesFrom = kFpsSource;
-    }
-    if (request.SoundRate != 0) {
-        choice.Sound = request.SoundRate;
-        choice.SoundFrom = kRateSource;
-    }
-
+    Choice choice = RequestedRates(request);
     if (!choice.Complete() && !request.Like.empty()) {
-        const std::string from = "--like " + request.Like;
-        const bool neededFrames = !choice.Frames;
-        const bool neededSound = !choice.Sound;
-        const std::optional<RateSource> like = read(request.Like);
-        const Offered offered = like ? RatesOf(like->Description) : Offered{};
-        choice.Take(offered, from);
-        const bool noFrames = neededFrames && !choice.Frames;
-        const bool noSound = neededSound && !choice.Sound;
-        if (!like) {
-            chosen.Notes.push_back(from +
-                                   " gives no rates: it cannot be opened or is no camera movie.");
-        } else if (noFrames && noSound) {
-            chosen.Notes.push_back(from + " gives no rates: " + offered.NoFrames + "; " +
-                                   offered.NoSound + ".");
-        } else if (noFrames) {
-            chosen.Notes.push_back(from + " gives no frame rate: " + offered.NoFrames + ".");
-        } else if (noSound) {
-            chosen.Notes.push_back(from + " gives no sound rate: " + offered.NoSound + ".");
-        }
+        TakeLike(choice, request.Like, read, chosen.Notes);
     }
-
     // The movie's own description: a source of its own, and what the user's
     // word is held against.
-    Offered own = RatesOf(walk.Description);
-    const std::uint64_t found = walk.Frames.size();
-    if (walk.Description.VideoSamples && *walk.Description.VideoSamples < found) {
-        chosen.Notes.push_back(
-            "its own description lists " + std::to_string(*walk.Description.VideoSamples) +
-            " frames, fewer than the " + std::to_string(found) + " found; its rates are not used.");
-        own = Offered{};
-    }
-    if (own.Frames && choice.Frames && *own.Frames != *choice.Frames) {
-        chosen.Notes.push_back(choice.FramesFrom + " gives " + FpsText(*choice.Frames) +
-                               " where its own description gives " + FpsText(*own.Frames) + "; " +
-                               FpsText(*choice.Frames) + " is used.");
-    }
-    if (own.Sound && choice.Sound && *own.Sound != *choice.Sound) {
-        chosen.Notes.push_back(choice.SoundFrom + " gives " + HzText(*choice.Sound) +
-                               " where its own description gives " + HzText(*own.Sound) + "; " +
-                               HzText(*choice.Sound) + " is used.");
-    }
-    choice.Take(own, "");
-
-    for (const std::string& neighbour : neighbours) {
-        if (choice.Complete() || !walk.Size) {
-            break;
-        }
-        if (IsRepaired(neighbour)) {
-            continue;
-        }
-        const std::optional<RateSource> source = read(neighbour);
-        if (source && source->Size == walk.Size) {
-            choice.Take(RatesOf(source->Description), NamePart(neighbour) + " beside it");
-        }
-    }
+    TakeOwn(choice, walk, chosen.Notes);
+    TakeNeighbours(choice, walk, neighbours, read);
 
     if (!choice.Complete()) {
         chosen.Problem = ProblemText(choice);

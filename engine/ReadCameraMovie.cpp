@@ -27,9 +27,11 @@ bool ReadBlock(CFile& movie, unsigned char* buffer, std::size_t count) {
     return movie.Read(buffer, count) == count;
 }
 
-} // namespace
-
-std::optional<DataArea> ReadCameraMovie(CFile& movie) {
+// Reads the camera's fixed layout from offset 0 up to and with the media
+// data atom's 8-byte header, into header; returns the position behind it, or
+// nothing when the file does not begin like the camera's movies or ends first.
+std::optional<std::uint64_t> ReadUpToMediaHeader(CFile& movie,
+                                                 unsigned char (&header)[kMediaHeaderSize]) {
     unsigned char peek[4];
     if (!ReadBlock(movie, peek, sizeof peek)) {
         return std::nullopt;
@@ -56,44 +58,76 @@ std::optional<DataArea> ReadCameraMovie(CFile& movie) {
         return std::nullopt;
     }
     const std::size_t variableSize = v - kSmallestVariableOffset;
-    block.resize(std::max({kSecondBlockSize, variableSize, kThirdBlockSize, kMediaHeaderSize}));
+    block.resize(std::max({kSecondBlockSize, variableSize, kThirdBlockSize}));
     if (!ReadBlock(movie, block.data(), kSecondBlockSize) ||
         !ReadBlock(movie, block.data(), variableSize) ||
         !ReadBlock(movie, block.data(), kThirdBlockSize) ||
-        !ReadBlock(movie, block.data(), kMediaHeaderSize)) {
+        !ReadBlock(movie, header, kMediaHeaderSize)) {
         return std::nullopt;
     }
-    std::uint64_t position = kPreviewAtomSize + kFirstBlockSize + kSecondBlockSize + variableSize +
-                             kThirdBlockSize + kMediaHeaderSize;
-    const std::uint64_t length = movie.GetLength();
-    std::uint64_t atomSize = BigEndianValue(block.data(), 4);
-    std::uint64_t headerSize = kMediaHeaderSize;
-    if (atomSize == kToTheEnd) {
+    return kPreviewAtomSize + kFirstBlockSize + kSecondBlockSize + variableSize + kThirdBlockSize +
+           kMediaHeaderSize;
+}
+
+// The media data atom's size and the bytes its header takes.
+struct MediaAtomSize {
+    std::uint64_t Size = 0;
+    std::uint64_t HeaderSize = kMediaHeaderSize;
+};
+
+// The size that header gives the atom whose 8-byte header ends at position in
+// a file of length bytes: by QuickTime's rule, 0 runs to the end of the file
+// and 1 reads the 64-bit size that follows (movie stands behind the header);
+// nothing when the file ends first or the size is below the header's.
+std::optional<MediaAtomSize> ReadMediaAtomSize(CFile& movie,
+                                               const unsigned char (&header)[kMediaHeaderSize],
+                                               std::uint64_t position, std::uint64_t length) {
+    MediaAtomSize atom;
+    atom.Size = BigEndianValue(header, 4);
+    if (atom.Size == kToTheEnd) {
         // A recording cut off before its size was written: by the QuickTime
         // rule the atom runs to the end of the file.
-        atomSize = length - (position - kMediaHeaderSize);
-    } else if (atomSize == kLongSize) {
+        atom.Size = length - (position - kMediaHeaderSize);
+    } else if (atom.Size == kLongSize) {
         // A 64-bit size behind the type, as a repaired movie past 4 GiB has.
         unsigned char wide[8];
         if (!ReadBlock(movie, wide, sizeof wide)) {
             return std::nullopt;
         }
-        atomSize = std::uint64_t{BigEndianValue(wide, 4)} << 32 | BigEndianValue(wide + 4, 4);
-        headerSize += sizeof wide;
-        position += sizeof wide;
+        atom.Size = std::uint64_t{BigEndianValue(wide, 4)} << 32 | BigEndianValue(wide + 4, 4);
+        atom.HeaderSize += sizeof wide;
     }
-    if (atomSize < headerSize) {
+    if (atom.Size < atom.HeaderSize) {
         return std::nullopt;
     }
+    return atom;
+}
+
+} // namespace
+
+std::optional<DataArea> ReadCameraMovie(CFile& movie) {
+    unsigned char header[kMediaHeaderSize];
+    const std::optional<std::uint64_t> behindHeader = ReadUpToMediaHeader(movie, header);
+    if (!behindHeader) {
+        return std::nullopt;
+    }
+    const std::uint64_t length = movie.GetLength();
+    const std::optional<MediaAtomSize> atom =
+        ReadMediaAtomSize(movie, header, *behindHeader, length);
+    if (!atom) {
+        return std::nullopt;
+    }
+    const std::uint64_t position = *behindHeader - kMediaHeaderSize + atom->HeaderSize;
 
     // A huge A in a small file gives the bytes that are there.
     const std::uint64_t available = length > position ? length - position : 0;
-    const std::uint64_t claimed = std::min<std::uint64_t>(atomSize - headerSize, kLargestClaim);
+    const std::uint64_t claimed =
+        std::min<std::uint64_t>(atom->Size - atom->HeaderSize, kLargestClaim);
 
     DataArea area;
     area.Offset = position;
     area.ClaimedCount = static_cast<std::int64_t>(claimed);
-    area.HeaderSize = headerSize;
+    area.HeaderSize = atom->HeaderSize;
     area.Count = static_cast<std::int64_t>(std::min(claimed, available));
     return area;
 }

@@ -35,6 +35,7 @@ class Fields {
         return *this;
     }
     const std::vector<unsigned char>& Bytes() const { return m_bytes; }
+    std::vector<unsigned char> Release() { return std::move(m_bytes); }
 
   private:
     Fields& Put(std::uint64_t value, int bytes) {
@@ -58,6 +59,36 @@ bool NeedsZip64(std::uint64_t value) {
 
 std::uint32_t Field32(std::uint64_t value) {
     return NeedsZip64(value) ? kInZip64 : static_cast<std::uint32_t>(value);
+}
+
+// The end of a central directory of count entries, size bytes, at offset:
+// behind a ZIP64 end record and its locator when a value outgrows its field
+// or the count reaches 65535, the end record's fields then all ones.
+Fields EndRecords(std::uint64_t count, std::uint64_t size, std::uint64_t offset) {
+    Fields end;
+    if (count >= kEntriesInZip64 || NeedsZip64(size) || NeedsZip64(offset)) {
+        const std::uint64_t zip64End = offset + size;
+        end.U32(kZip64EndOfDirectory)
+            .U64(44) // the record's size after this field
+            .U16(kVersionZip64)
+            .U16(kVersionZip64)
+            .U32(0) // this disk
+            .U32(0) // the directory's disk
+            .U64(count)
+            .U64(count)
+            .U64(size)
+            .U64(offset);
+        end.U32(kZip64Locator).U32(0).U64(zip64End).U32(1);
+    }
+    end.U32(kEndOfDirectory)
+        .U16(0)
+        .U16(0)
+        .U16(std::min<std::uint64_t>(count, kEntriesInZip64))
+        .U16(std::min<std::uint64_t>(count, kEntriesInZip64))
+        .U32(Field32(size))
+        .U32(Field32(offset))
+        .U16(0); // no comment
+    return end;
 }
 
 } // namespace
@@ -98,8 +129,7 @@ void StoredZip::AddMovieSlice(const std::string& name, std::uint32_t crc, std::u
     m_out.AddMovie(start, end);
 }
 
-BlobPieces StoredZip::Finish() {
-    const std::uint64_t directoryOffset = m_out.Size();
+std::vector<unsigned char> StoredZip::CentralDirectory() const {
     Fields directory;
     for (const Entry& entry : m_entries) {
         // The ZIP64 extra holds, in this order, only the values too large
@@ -135,33 +165,14 @@ BlobPieces StoredZip::Finish() {
             directory.U16(kZip64Extra).U16(extra.Bytes().size()).Append(extra);
         }
     }
-    const std::uint64_t directorySize = directory.Bytes().size();
-    const std::uint64_t count = m_entries.size();
-    Fields end;
-    if (count >= kEntriesInZip64 || NeedsZip64(directorySize) || NeedsZip64(directoryOffset)) {
-        const std::uint64_t zip64End = directoryOffset + directorySize;
-        end.U32(kZip64EndOfDirectory)
-            .U64(44) // the record's size after this field
-            .U16(kVersionZip64)
-            .U16(kVersionZip64)
-            .U32(0) // this disk
-            .U32(0) // the directory's disk
-            .U64(count)
-            .U64(count)
-            .U64(directorySize)
-            .U64(directoryOffset);
-        end.U32(kZip64Locator).U32(0).U64(zip64End).U32(1);
-    }
-    end.U32(kEndOfDirectory)
-        .U16(0)
-        .U16(0)
-        .U16(std::min<std::uint64_t>(count, kEntriesInZip64))
-        .U16(std::min<std::uint64_t>(count, kEntriesInZip64))
-        .U32(Field32(directorySize))
-        .U32(Field32(directoryOffset))
-        .U16(0); // no comment
-    m_out.AddMade(directory.Bytes());
-    m_out.AddMade(end.Bytes());
+    return directory.Release();
+}
+
+BlobPieces StoredZip::Finish() {
+    const std::uint64_t directoryOffset = m_out.Size();
+    const std::vector<unsigned char> directory = CentralDirectory();
+    m_out.AddMade(directory);
+    m_out.AddMade(EndRecords(m_entries.size(), directory.size(), directoryOffset).Bytes());
     m_entries.clear();
     return std::move(m_out);
 }

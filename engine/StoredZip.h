@@ -35,6 +35,8 @@ class StoredZip {
         std::uint64_t Offset; // of its local header
     };
     void AddLocalHeader(const std::string& name, std::uint32_t crc, std::uint64_t size);
+    // One central header per entry, in order.
+    std::vector<unsigned char> CentralDirectory() const;
 
     std::uint16_t m_time;
     std::uint16_t m_date;

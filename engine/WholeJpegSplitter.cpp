@@ -112,31 +112,38 @@ WholeJpegSplitter::Check WholeJpegSplitter::CheckFrame(std::int64_t start, std::
         if (!frameHeader) {
             return Check::NotAFrame;
         }
-        // The scan's data: FF only as a stuffed byte, a restart marker or a
-        // fill byte, until the marker that follows it.
-        for (;;) {
-            const std::int64_t ff = FindMarkerByte(at);
-            const int next = ByteAt(ff + 1);
-            if (next < 0) {
-                return Check::CutOff;
-            }
-            const auto after = static_cast<unsigned char>(next);
-            if (after == kStuffing || StandsAlone(after)) {
-                at = ff + 2;
-            } else if (after == kMarker) {
-                at = ff + 1;
-            } else if (after == kEndOfImage) {
-                *end = ff + 2;
-                return Check::Whole;
-            } else if (after == kStartOfImage) {
-                return Check::NotAFrame;
-            } else {
-                at = ff; // another segment: a table or a further scan
-                break;
-            }
+        if (const std::optional<Check> check = CheckScanData(&at, end)) {
+            return *check;
         }
     }
     return Check::NotAFrame;
+}
+
+std::optional<WholeJpegSplitter::Check> WholeJpegSplitter::CheckScanData(std::int64_t* at,
+                                                                         std::int64_t* end) {
+    // FF only as a stuffed byte, a restart marker or a fill byte, until the
+    // marker that follows the data.
+    for (;;) {
+        const std::int64_t ff = FindMarkerByte(*at);
+        const int next = ByteAt(ff + 1);
+        if (next < 0) {
+            return Check::CutOff;
+        }
+        const auto after = static_cast<unsigned char>(next);
+        if (after == kStuffing || StandsAlone(after)) {
+            *at = ff + 2;
+        } else if (after == kMarker) {
+            *at = ff + 1;
+        } else if (after == kEndOfImage) {
+            *end = ff + 2;
+            return Check::Whole;
+        } else if (after == kStartOfImage) {
+            return Check::NotAFrame;
+        } else {
+            *at = ff; // another segment: a table or a further scan
+            return std::nullopt;
+        }
+    }
 }
 
 std::int64_t WholeJpegSplitter::FindStart(std::int64_t from) {

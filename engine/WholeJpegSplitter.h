@@ -49,6 +49,10 @@ class WholeJpegSplitter {
     // Whether the bytes from start (FF D8 FF) are a whole frame; its end
     // into *end when they are.
     Check CheckFrame(std::int64_t start, std::int64_t* end);
+    // Follows a scan's data from *at: Whole with the image's end into *end at
+    // the end marker, NotAFrame at a start marker, CutOff at the end of the
+    // data; nothing, with *at on the marker, when another segment follows.
+    std::optional<Check> CheckScanData(std::int64_t* at, std::int64_t* end);
     // The first FF D8 FF at or after from; m_count when there is none.
     std::int64_t FindStart(std::int64_t from);
     // The first FF at or after from; m_count when there is none.

@@ -1,5 +1,7 @@
 #include "jobs/RateBounds.h"
 
+#include <algorithm>
+
 namespace {
 
 bool GivenWithin(double rate, std::uint32_t most) {
@@ -14,4 +16,14 @@ std::string RepairRatesProblem(double fps, double soundRate) {
     }
     return "The frame rate is a whole number from 1 to " + std::to_string(kMostFps) +
            ", the sound rate one from 1 to " + std::to_string(kMostRepairSoundRate) + " Hz.";
+}
+
+std::string FpsTextProblem(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 10 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && GivenWithin(std::stod(text), kMostFps) && std::stod(text) != 0) {
+        return {};
+    }
+    return text + " is not a whole number from 1 to " + std::to_string(kMostFps);
 }

@@ -20,3 +20,7 @@ inline constexpr std::uint32_t kMostRepairSoundRate = kMostMovieSoundRate;
 // a whole number from 1 to its bound; anything else (a fraction, NaN, too
 // large) is refused.
 std::string RepairRatesProblem(double fps, double soundRate);
+
+// Why text is no frame rate a repair takes ("12.5 is not a whole number from
+// 1 to 1000"); empty when it is one.
+std::string FpsTextProblem(const std::string& text);

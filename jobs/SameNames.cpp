@@ -45,9 +45,17 @@ void KeepSameNamesApart(std::vector<FolderMovie>& movies) {
         }
     }
     for (std::size_t i = 0; i < movies.size(); ++i) {
-        if (apart[i]) {
-            const std::string folder = FolderPart(movies[i].Path);
-            movies[i].Subfolders.push_back(NamePart(FullPath(folder.empty() ? "." : folder)));
+        if (!apart[i]) {
+            continue;
+        }
+        // The folder part ends with its separator: the name before it.
+        const std::string folder = FolderPart(FullPath(movies[i].Path));
+        const std::string root = FolderPart(folder.substr(0, folder.size() - 1));
+        const std::string name = folder.size() > root.size()
+                                     ? folder.substr(root.size(), folder.size() - root.size() - 1)
+                                     : std::string();
+        if (!name.empty()) {
+            movies[i].Subfolders.push_back(name);
         }
     }
 }

@@ -231,13 +231,105 @@ TEST_F(KorvexCli, GoesOnAfterARefusedOrMissingMovie) {
 
     EXPECT_EQ(run.ExitCode, 1);
     // The missing movie's message names it already: no second path in front.
-    EXPECT_EQ(run.Err,
-              "bad.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime movie.\n" + missing + " was not found.\n");
+    EXPECT_EQ(run.Err, "bad.mov: It is not file of OLYMPUS FE-150! It is not a QuickTime movie.\n" +
+                           missing + " was not found.\n");
     const std::string sound = std::to_string(movie.Sound().size());
     EXPECT_EQ(run.Out, "a.mov\t1 picture\ta.raw\t" + sound + " bytes\nc.mov\t1 picture\tc.raw\t" +
                            sound + " bytes\n");
     EXPECT_EQ(m_folder.Names(), (std::set<std::string>{"a.mov", "a.jpg", "a.raw", "bad.mov",
                                                        "c.mov", "c.jpg", "c.raw"}));
+}
+
+// A card that a Mac and a Windows PC have touched: their files are passed
+// over, neither counted nor refused; only the camera's movies are taken, the
+// two of one name kept apart below -o, whether the card is taken with -r or
+// its folders are named one by one as a glob names them.
+TEST_F(KorvexCli, ACardAsComputersLeaveIt) {
+    const TestMovie one = SmallMovie(1);
+    const TestMovie two = SmallMovie(2);
+    WriteMovie("card/DCIM/100OLYMP/P1010001.MOV", one);
+    WriteMovie("card/DCIM/101OLYMP/P1010001.MOV", two);
+    WriteFile(m_folder / "card/DCIM/100OLYMP/._P1010001.MOV", {0x00, 0x05, 0x16, 0x07, 0, 2});
+    WriteFile(m_folder / "card/DCIM/101OLYMP/._P1010001.MOV", {0x00, 0x05, 0x16, 0x07, 0, 2});
+    for (const char* junk :
+         {"card/.Trashes/501/P1010009.MOV", "card/.Spotlight-V100/a.mov", "card/.fseventsd/b.mov",
+          "card/$RECYCLE.BIN/S-1-5-21/$IABC123.MOV", "card/$RECYCLE.BIN/S-1-5-21/$RABC123.MOV",
+          "card/System Volume Information/c.mov", "card/MISC/._d.mov"}) {
+        std::filesystem::create_directories(std::filesystem::path(m_folder / junk).parent_path());
+        WriteFile(m_folder / junk, {'j', 'u', 'n', 'k'});
+    }
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string lines; // standard output
+        const char* folder100;
+        const char* folder101;
+    } cases[] = {
+        {"the card, recursive",
+         {"-r", "-q", "-o", "out", "card"},
+         "card/DCIM/100OLYMP/P1010001.MOV\t1 picture\tP1010001.raw\t" +
+             std::to_string(one.Sound().size()) +
+             " bytes\ncard/DCIM/101OLYMP/P1010001.MOV\t2 pictures\tP1010001.raw\t" +
+             std::to_string(two.Sound().size()) + " bytes\n",
+         "out/DCIM/100OLYMP",
+         "out/DCIM/101OLYMP"},
+        {"its folders named one by one",
+         {"-q", "-o", "glob", "card/DCIM/100OLYMP", "card/DCIM/101OLYMP"},
+         "card/DCIM/100OLYMP/P1010001.MOV\t1 picture\tP1010001.raw\t" +
+             std::to_string(one.Sound().size()) +
+             " bytes\ncard/DCIM/101OLYMP/P1010001.MOV\t2 pictures\tP1010001.raw\t" +
+             std::to_string(two.Sound().size()) + " bytes\n",
+         "glob/100OLYMP",
+         "glob/101OLYMP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult run = Cli(c.arguments);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Out, c.lines);
+        EXPECT_EQ(FilesIn(m_folder / c.folder100),
+                  (std::set<std::string>{"P1010001.jpg", "P1010001.raw"}));
+        EXPECT_EQ(FilesIn(m_folder / c.folder101),
+                  (std::set<std::string>{"P1010001.jpg", "P1010001_1.jpg", "P1010001.raw"}));
+        ExpectPictures(m_folder / c.folder100, "P1010001", one);
+        ExpectPictures(m_folder / c.folder101, "P1010001", two);
+    }
+}
+
+// A file named on the command line is judged as it is, and its refusal says
+// why.
+TEST_F(KorvexCli, ARefusalSaysWhy) {
+    WriteMovie("clip.mov", SmallMovie(1));
+    Bytes damaged = SmallMovie(2).File;
+    std::fill(damaged.begin(), damaged.begin() + 64, 0); // the camera's header zeroed
+    const Bytes otherKind = {0, 0, 0, 16, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty.mov", {}, "The file is empty."},
+        {"._clip.mov",
+         {0x00, 0x05, 0x16, 0x07, 0, 2, 0, 0},
+         "It is a macOS resource file that lies beside a movie, not a movie."},
+        {"text.mov", {'h', 'e', 'l', 'l', 'o'}, "It is not a QuickTime movie."},
+        {"phone.mov", otherKind, "It is a QuickTime movie of another camera or program."},
+        {"cut.mov", damaged,
+         "It holds JPEG frames, but its header is damaged; --repair may mend it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_folder / c.name, c.bytes);
+        const ProgramResult run = Cli({c.name});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err,
+                  std::string(c.name) + ": It is not file of OLYMPUS FE-150! " + c.reason + "\n");
+    }
+    const ProgramResult device = Cli({"-q", "/dev/zero"});
+    EXPECT_EQ(device.ExitCode, 1);
+    EXPECT_EQ(device.Err, "/dev/zero is not a regular file.\n");
 }
 
 TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
@@ -251,6 +343,7 @@ TEST_F(KorvexCli, UsageErrorsExitWithTwoAndTouchNothing) {
         {{"clip.mov", "-o"}, "korvex-cli: --output: 1 required DIR missing"},
         {{"--pictures=1", "clip.mov"}, "korvex-cli: --pictures: takes no value"},
         {{"-o", "clip.mov", "clip.mov"}, "korvex-cli: not a folder: clip.mov"},
+        {{"--repair", "--like", "gone.mov", "clip.mov"}, "korvex-cli: no such movie: gone.mov"},
         {{"--rate", "0", "clip.mov"}, "korvex-cli: --rate: Value 0 not in range 1 to 1000000"},
     };
     for (const auto& c : cases) {

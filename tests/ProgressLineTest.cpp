@@ -172,3 +172,55 @@ TEST(ProgressLine, ShowsTheBatchsShareAndTheTimeLeft) {
     single.ReportPass(50, "status");
     EXPECT_EQ(alone.Text(), "\ra.mov  50%  0 frames");
 }
+
+// The batch's share and the time left at their edges: a movie's last bytes
+// below a hundred count, and an hour or more left shows its hours. Each row
+// draws one pass at elapsed into the batch, in the first or second movie.
+TEST(ProgressLine, ShowsTheBatchAtItsEdges) {
+    const struct {
+        std::uint64_t first, second; // the movies' bytes
+        std::size_t movie;           // 1 or 2: the movie whose pass is drawn
+        int percent;
+        std::chrono::milliseconds elapsed;
+        std::string batch;
+    } cases[] = {
+        // The share: whole bytes below a hundred are not dropped.
+        {99, 1, 1, 100, std::chrono::milliseconds(0), "  all 99%"},
+        {99, 1, 2, 100, std::chrono::milliseconds(0), "  all 100%"},
+        {199, 1, 1, 50, std::chrono::milliseconds(0), "  all 49%"}, // 99 of 200
+        {1099, 901, 1, 100, std::chrono::milliseconds(0), "  all 54%"},
+        {1000, 3000, 2, 0, std::chrono::milliseconds(0), "  all 25%"},
+        // The time left: half the batch done, as much left as went by.
+        {1000, 1000, 1, 100, std::chrono::milliseconds(999), "  all 50%"}, // too soon
+        {1000, 1000, 1, 100, std::chrono::seconds(1), "  all 50%, 0:01 left"},
+        {1000, 1000, 1, 100, std::chrono::seconds(59), "  all 50%, 0:59 left"},
+        {1000, 1000, 1, 100, std::chrono::seconds(60), "  all 50%, 1:00 left"},
+        {1000, 1000, 1, 100, std::chrono::seconds(3599), "  all 50%, 59:59 left"},
+        {1000, 1000, 1, 100, std::chrono::milliseconds(3599499), "  all 50%, 59:59 left"},
+        {1000, 1000, 1, 100, std::chrono::milliseconds(3599500), "  all 50%, 1:00:00 left"},
+        {1000, 1000, 1, 100, std::chrono::seconds(3600), "  all 50%, 1:00:00 left"},
+        {1000, 1000, 1, 100, std::chrono::seconds(3601), "  all 50%, 1:00:01 left"},
+        {1000, 1000, 1, 100, std::chrono::seconds(3660), "  all 50%, 1:01:00 left"},
+        {1000, 1000, 1, 100, std::chrono::seconds(35999), "  all 50%, 9:59:59 left"},
+        {1000, 1000, 1, 100, std::chrono::hours(100), "  all 50%, 100:00:00 left"},
+        // Nothing done yet: no pace to go by.
+        {1000, 1000, 1, 0, std::chrono::seconds(10), "  all 0%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.batch);
+        const Written out;
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        ProgressLine line(out.Stream(), true, 120, [now] { return *now; });
+        line.BeginBatch(c.first + c.second);
+        line.Begin("a.mov", 1, 2, c.first);
+        if (c.movie == 2) {
+            line.Begin("b.mov", 2, 2, c.second);
+        }
+        *now += c.elapsed;
+        line.ReportPass(c.percent, "status");
+        const std::string expected = " frames" + c.batch;
+        const std::string text = out.Text();
+        ASSERT_GE(text.size(), expected.size());
+        EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << text;
+    }
+}

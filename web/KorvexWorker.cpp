@@ -15,9 +15,10 @@
 //             pictures found since the last message
 //   done      frames, framesText, width, height (0 when unknown), fps (0 when unknown),
 //             fpsText, soundName, soundRate (0: raw), sound and zip (pieces),
-//             zipName, notes (korvex-cli's warnings), repairable (1 when the
-//             movie's index is lost, or disagrees with the walk or the file:
-//             the page offers the repair)
+//             zipName, mp4Name, frameTimeScale and frameDuration (the MP4's
+//             exact rate; 0 when unknown), notes (korvex-cli's warnings),
+//             repairable (1 when the movie's index is lost, or disagrees
+//             with the walk or the file: the page offers the repair)
 //   refused   text: korvex-cli's line for a file that is no camera movie
 //   failed    text: korvex-cli's line for a failure
 // and for a repair (KorvexRepair):

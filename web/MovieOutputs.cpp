@@ -1,17 +1,20 @@
 #include "web/MovieOutputs.h"
 
+#include "engine/BigEndianValue.h"
 #include "engine/Crc32.h"
 #include "engine/OutputNamer.h"
 #include "engine/WavHeader.h"
 #include "engine/WavRate.h"
 #include "framework/PathParts.h"
 
+#include <numeric>
+
 std::string PictureName(const std::string& displayName, std::size_t number) {
     return SuffixedName(BaseName(displayName), static_cast<std::int64_t>(number), ".jpg");
 }
 
 MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& walk,
-                              DosMoment moment) {
+                              DosMoment moment, const std::string& folder) {
     const std::string baseName = BaseName(displayName);
     MovieOutputs outputs;
     const WavRate wav = ChooseWavRate(0, walk.Description);
@@ -37,10 +40,15 @@ MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& w
     StoredZip zip(moment.Time, moment.Date);
     for (std::size_t i = 0; i < walk.Pictures.size(); ++i) {
         const PagePicture& picture = walk.Pictures[i];
-        zip.AddMovieSlice(PictureName(displayName, i), picture.Crc, picture.Start, picture.End);
+        zip.AddMovieSlice(folder + PictureName(displayName, i), picture.Crc, picture.Start,
+                          picture.End);
     }
-    zip.Add(outputs.SoundName, soundCrc, outputs.Sound);
-    outputs.ZipName = SuffixedName(baseName, 0, ".zip");
+    zip.Add(folder + outputs.SoundName, soundCrc, outputs.Sound);
+    // Movies of one name from two folders of a take get two archives.
+    outputs.ZipName = SuffixedName(
+        folder.empty() ? baseName : NamePart(folder.substr(0, folder.size() - 1)) + "_" + baseName,
+        0, ".zip");
+    outputs.Mp4Name = BaseName(outputs.ZipName) + ".mp4";
     outputs.Zip = zip.Finish();
     return outputs;
 }
@@ -54,4 +62,24 @@ double PlaybackFramesPerSecond(const RangeWalk& walk, std::uint32_t wavRate) {
                static_cast<double>(walk.SoundBytes);
     }
     return 0;
+}
+
+std::optional<FrameRate> Mp4FrameRate(const RangeWalk& walk, std::uint32_t wavRate) {
+    if (walk.Description.Frames) {
+        return walk.Description.Frames;
+    }
+    if (wavRate == 0 || walk.SoundBytes == 0 || walk.Pictures.empty()) {
+        return std::nullopt;
+    }
+    // Frames a second: frames x rate / samples.
+    std::uint64_t scale = std::uint64_t{walk.Pictures.size()} * wavRate;
+    std::uint64_t duration = walk.SoundBytes;
+    const std::uint64_t common = std::gcd(scale, duration);
+    scale /= common;
+    duration /= common;
+    while (scale > kMost32 || duration > kMost32) {
+        scale = (scale + 1) / 2;
+        duration = (duration + 1) / 2;
+    }
+    return FrameRate{static_cast<std::uint32_t>(scale), static_cast<std::uint32_t>(duration)};
 }

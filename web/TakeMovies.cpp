@@ -97,9 +97,19 @@ void PostNotes(const std::string& path, const RangeWalk& walk, const MovieOutput
     MessageNumber("repairable", RepairMayHelp(walk.Description, warnings) ? 1 : 0);
 }
 
+// Where the movie at path lay below the item it was taken through: the
+// folders between the item ("card") and the movie, each followed by "/";
+// empty for a movie chosen by itself or lying directly in the item.
+std::string FolderBelowItem(const std::string& path) {
+    const std::string folder = FolderPart(path);
+    const auto first = folder.find('/');
+    return first == std::string::npos ? std::string() : folder.substr(first + 1);
+}
+
 void PostDone(int movie, const std::string& path, const RangeWalk& walk) {
     const std::string displayName = NamePart(path);
-    const MovieOutputs outputs = MakeMovieOutputs(displayName, walk, ModifiedMoment(path));
+    const MovieOutputs outputs =
+        MakeMovieOutputs(displayName, walk, ModifiedMoment(path), FolderBelowItem(path));
     MessageBegin("done", movie);
     MessageNumber("frames", static_cast<double>(walk.Pictures.size()));
     MessageText("framesText",
@@ -115,6 +125,10 @@ void PostDone(int movie, const std::string& path, const RangeWalk& walk) {
     MessagePieces("sound", outputs.Sound);
     MessageText("zipName", outputs.ZipName.c_str());
     MessagePieces("zip", outputs.Zip);
+    MessageText("mp4Name", outputs.Mp4Name.c_str());
+    const std::optional<FrameRate> mp4Rate = Mp4FrameRate(walk, outputs.WavRate);
+    MessageNumber("frameTimeScale", mp4Rate ? mp4Rate->TimeScale : 0);
+    MessageNumber("frameDuration", mp4Rate ? mp4Rate->FrameDuration : 0);
     PostNotes(path, walk, outputs);
     MessagePost();
 }

@@ -56,6 +56,8 @@ function Movie({ path, file }, groupFiles) {
       onLost: (why) => card.OnRepairLost(why),
     }),
     cancelRepair: (job) => jobs.Cancel(job),
+    // Save as MP4 (mp4.js): its job queued as any other, and cancelled.
+    mp4: { add: (job) => jobs.Add(job), cancel: (job) => jobs.Cancel(job) },
   });
   list.append(card.element);
   walk = jobs.Add({

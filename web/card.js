@@ -4,6 +4,7 @@
 // lost or wrong, the repair; or the engine's words when the movie was
 // refused or failed. The engine's words about options and neighbouring
 // movies are said in the page's terms (words.js).
+import { Mp4Offer } from './mp4.js';
 import { Player } from './player.js';
 import { BlobOfPieces, PiecesSize, Save } from './save.js';
 import { SavePieces } from './savestream.js';
@@ -160,6 +161,9 @@ export class MovieCard {
         'play'));
     }
     ReplaceKeepingFocus(this.buttons, ...buttons);
+    if (done.frames > 0) {
+      this.buttons.after(new Mp4Offer(this.file, done, this.pictures, this.actions.mp4).element);
+    }
     if (done.repairable) {
       this.OfferRepair();
     }

@@ -226,6 +226,9 @@ const kCanWait = typeof WebAssembly.Suspending === 'function' &&
 // count, and position; none for the descriptor's own): null when it may go
 // on at once, else a promise for when it may. Set by ServeReads.
 let prepareRead = () => null;
+// True while a call of CallEngine runs, the only one that can wait: a call
+// through ccall (mp4-worker.js's) reads synchronously.
+let mayWait = false;
 
 // The engine factory's instantiateWasm option: instantiates the engine at
 // url (korvex-engine.wasm) with its two read calls able to wait
@@ -238,13 +241,13 @@ function WaitingReads(url) {
   }
   const waiting = {
     _fd_read: (read) => (fd, iov, count, ...rest) => {
-      const wait = prepareRead(fd, iov, count);
+      const wait = mayWait ? prepareRead(fd, iov, count) : null;
       return wait ? wait.then(() => read(fd, iov, count, ...rest)) : read(fd, iov, count, ...rest);
     },
     _fd_pread: (read) => (fd, iov, count, low, high, ...rest) => {
       const position = typeof low === 'bigint' ? Number(low)
         : (low >>> 0) + (high >>> 0) * 2 ** 32;
-      const wait = prepareRead(fd, iov, count, position);
+      const wait = mayWait ? prepareRead(fd, iov, count, position) : null;
       return wait ? wait.then(() => read(fd, iov, count, low, high, ...rest))
         : read(fd, iov, count, low, high, ...rest);
     },
@@ -328,6 +331,7 @@ function CallEngine(module, name, args) {
     return at;
   });
   const done = (result) => {
+    mayWait = false;
     module.stackRestore(stack);
     return result;
   };
@@ -337,6 +341,7 @@ function CallEngine(module, name, args) {
   } catch {
     // Not the export itself (another emscripten's wrapper): it cannot wait.
   }
+  mayWait = call !== raw;
   try {
     return Promise.resolve(call(...values)).then(done, (error) => {
       done();

@@ -11,6 +11,7 @@
 //   walk    path, file: takes one movie apart
 //   repair  movie, path, files, fps, soundRate: repairs the movie at path
 //           among the files of its group, with the rates typed (0: none)
+//   mp4     the MP4 of a walked movie (mp4-worker.js tells its fields)
 // Every message of the engine goes back with the job's number, then
 // {type: 'finished', job}. When the engine or this script fails, the worker
 // says {type: 'broken', text} and closes: the page starts another.
@@ -19,7 +20,7 @@
 // The engine's files carry the build's hash (substituted at build time), so
 // that this script never meets the engine of another build.
 const kEngine = '@KORVEX_ENGINE@';
-importScripts('readahead.js', `${kEngine}.js`);
+importScripts('readahead.js', `${kEngine}.js`, 'mp4-worker.js');
 
 const engine = KorvexEngine({
   korvexPost: Post,
@@ -42,6 +43,7 @@ const handlers = {
   list: OnList,
   walk: OnWalk,
   repair: OnRepair,
+  mp4: OnMp4, // mp4-worker.js; ends when its MP4 is written
 };
 
 // One job at a time, in order, even if the page sent two: while the engine

@@ -79,13 +79,23 @@ void ReadSampleTable(const Bytes& file, const AtomSpan& stbl, TrackIndex& track)
     const std::vector<AtomSpan> descriptions = Children(file, stsd, 8);
     const AtomSpan& entry = descriptions.at(0);
     track.Format = entry.Type;
+    // The boxes a description holds start behind its fields: 78 bytes of a
+    // visual description, 28 of a sound one.
+    std::uint64_t fields = 0;
     if (track.Kind == "vide") {
         track.Width = U16(file, entry, 24);
         track.Height = U16(file, entry, 26);
+        fields = 78;
     } else {
         track.Channels = U16(file, entry, 16);
         track.Bits = U16(file, entry, 18);
         track.SampleRate = U32(file, entry, 24);
+        fields = 28;
+    }
+    for (const AtomSpan& box : Children(file, entry, fields)) {
+        track.Extensions.emplace_back(box.Type,
+                                      Bytes(file.begin() + static_cast<std::ptrdiff_t>(box.Body),
+                                            file.begin() + static_cast<std::ptrdiff_t>(box.End)));
     }
 
     const AtomSpan stts = Only(file, stbl, "stts");
@@ -93,6 +103,24 @@ void ReadSampleTable(const Bytes& file, const AtomSpan& stbl, TrackIndex& track)
     const std::uint32_t runs = Entries(file, stts, 4, 8);
     for (std::uint32_t i = 0; i < runs; ++i) {
         track.TimeToSample.emplace_back(U32(file, stts, 8 + 8 * i), U32(file, stts, 12 + 8 * i));
+    }
+
+    for (const AtomSpan& child : Children(file, stbl)) {
+        if (child.Type == "ctts") {
+            VersionZero(file, child);
+            const std::uint32_t count = Entries(file, child, 4, 8);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                track.CompositionOffsets.emplace_back(U32(file, child, 8 + 8 * i),
+                                                      U32(file, child, 12 + 8 * i));
+            }
+        } else if (child.Type == "stss") {
+            VersionZero(file, child);
+            track.HasSyncTable = true;
+            const std::uint32_t count = Entries(file, child, 4, 4);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                track.SyncSamples.push_back(U32(file, child, 8 + 4 * i));
+            }
+        }
     }
 
     const AtomSpan stsz = Only(file, stbl, "stsz");
@@ -115,6 +143,7 @@ void ReadSampleTable(const Bytes& file, const AtomSpan& stbl, TrackIndex& track)
             Fail("two chunk offset tables", stbl);
         }
         found = true;
+        track.OffsetTable = child.Type;
         VersionZero(file, child);
         const int width = child.Type == "co64" ? 8 : 4;
         const std::uint32_t count = Entries(file, child, 4, static_cast<std::uint64_t>(width));
@@ -155,12 +184,11 @@ void ReadSampleTable(const Bytes& file, const AtomSpan& stbl, TrackIndex& track)
             Fail("chunks hold more samples than the count", stsz);
         }
         std::uint64_t bytes = 0;
-        if (uniform != 0) {
-            bytes = samples * uniform;
-        } else {
-            for (std::uint64_t i = 0; i < samples; ++i) {
-                bytes += U32(file, stsz, 12 + 4 * (sample + i));
-            }
+        for (std::uint64_t i = 0; i < samples; ++i) {
+            const std::uint32_t size =
+                uniform != 0 ? uniform : U32(file, stsz, 12 + 4 * (sample + i));
+            track.Samples.emplace_back(offsets[chunk] + bytes, size);
+            bytes += size;
         }
         sample += samples;
         track.Chunks.emplace_back(offsets[chunk], bytes);
@@ -175,6 +203,21 @@ TrackIndex ReadTrack(const Bytes& file, const AtomSpan& trak) {
     const AtomSpan tkhd = Only(file, trak, "tkhd");
     VersionZero(file, tkhd);
     track.TrackDuration = U32(file, tkhd, 20);
+    for (const AtomSpan& child : Children(file, trak)) {
+        if (child.Type != "edts") {
+            continue;
+        }
+        const AtomSpan elst = Only(file, child, "elst");
+        VersionZero(file, elst);
+        const std::uint32_t count = Entries(file, elst, 4, 12);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (U32(file, elst, 16 + 12 * i) != 0x00010000) {
+                Fail("an edit at a rate other than 1", elst);
+            }
+            track.Edits.emplace_back(U32(file, elst, 8 + 12 * i),
+                                     static_cast<std::int32_t>(U32(file, elst, 12 + 12 * i)));
+        }
+    }
     const AtomSpan mdia = Only(file, trak, "mdia");
     const AtomSpan mdhd = Only(file, mdia, "mdhd");
     VersionZero(file, mdhd);

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-// A plain in-memory reading of a written QuickTime movie, for judging what
-// the engine's writer made without its own code: every size and count is
-// read as it stands and checked against what holds it. Anything that does
-// not add up throws std::runtime_error naming what and where.
+// A plain in-memory reading of a written QuickTime movie or MP4 file, for
+// judging what the engine's writers made without their own code: every size
+// and count is read as it stands and checked against what holds it. Anything
+// that does not add up throws std::runtime_error naming what and where.
 
 // One atom as it lies in the bytes.
 struct AtomSpan {
@@ -37,8 +37,19 @@ struct TrackIndex {
     std::uint16_t Width = 0, Height = 0;  // a video description's
     std::uint16_t Channels = 0, Bits = 0; // a sound description's
     std::uint32_t SampleRate = 0;         // a sound description's, 16.16 fixed
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> TimeToSample; // count, duration
-    std::uint32_t SampleCount = 0;                                     // stsz
+    // The boxes inside the sample description (avcC, esds, dOps), by type,
+    // each's body.
+    std::vector<std::pair<std::string, Bytes>> Extensions;
+    // The edit list (edts/elst): segment duration in movie time, media time.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> Edits;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> TimeToSample;       // count, duration
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> CompositionOffsets; // ctts: count, offset
+    bool HasSyncTable = false;              // stss; without one, every sample is a sync sample
+    std::vector<std::uint32_t> SyncSamples; // stss: numbers from 1
+    std::uint32_t SampleCount = 0;          // stsz
+    // Each sample where it lies and its size, in order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> Samples;
+    std::string OffsetTable; // stco or co64
     // Each chunk where it lies and its bytes: from the chunk offsets, the
     // sample-to-chunk runs and the sample sizes, which must use up exactly
     // the sample count.
@@ -51,5 +62,6 @@ struct MovieIndex {
     std::vector<TrackIndex> Tracks;
 };
 
-// Reads the movie atom whose span is moov.
+// Reads the movie atom whose span is moov; it reads nothing outside it, so
+// file may hold the movie atom alone.
 MovieIndex ReadMovieIndex(const Bytes& file, const AtomSpan& moov);

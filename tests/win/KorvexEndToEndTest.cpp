@@ -507,17 +507,16 @@ TEST_F(KorvexEndToEnd, FileDialogFirstShowsTheFolderItWasStartedIn) {
         "");
 }
 
-// Outputs that cannot be created are skipped and the run goes on, but the
-// batch ends with one box that says how many, where and why: never a silent
-// "Done". The movies' folder is a read-only mount, which only a mount
+// A folder where no output can be made (a locked card) is told in one box
+// before any movie is read, in the dialog's own words, and nothing is
+// walked. The movies' folder is a read-only mount, which only a mount
 // namespace of the test's own gives: ReadOnlyFolderTest.sh makes it, puts two
 // copies of "clip" there and names the folder in KORVEX_READ_ONLY_MOVIES.
-TEST_F(KorvexEndToEnd, OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd) {
+TEST_F(KorvexEndToEnd, AReadOnlyFolderIsToldBeforeAnyMovieIsRead) {
     const char* readOnly = std::getenv("KORVEX_READ_ONLY_MOVIES");
     if (readOnly == nullptr) {
         GTEST_SKIP() << "needs a read-only folder of movies: run by ReadOnlyFolderTest.sh";
     }
-    const PreparedMovie clip = PreparedMovie::Load("clip");
     m_movies = fs::path(Widen(readOnly));
     const std::vector<std::string> names = {"first.mov", "second.mov"};
     const std::map<std::string, Bytes> before = FilesIn(m_movies, {});
@@ -530,11 +529,12 @@ TEST_F(KorvexEndToEnd, OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd) {
     BoxView view;
     std::string icon;
     ASSERT_NO_FATAL_FAILURE(WaitForBox(box, view, icon));
-    // Both movies were walked: each one's pictures and sound file count.
     const std::string folder = Utf8(m_movies);
-    EXPECT_EQ(view.Text, std::to_string(2 * clip.Frames.size()) +
-                             " pictures and 2 sound files could not be created in " + folder +
-                             ".\nAccess to " + folder + "\\first.raw was denied.");
+    EXPECT_EQ(view.Text, "Nothing can be written beside these movies: the memory card is locked "
+                         "or the folder is read-only. Unlock the card, or copy the movies to a "
+                         "folder you can write in, and take them apart there.\n" +
+                             folder);
+    EXPECT_EQ(korvex.Status(), "") << "a movie was walked";
     EXPECT_EQ(view.Buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(view.Owner, korvex.Dialog());
 
@@ -747,6 +747,18 @@ TEST_F(KorvexEndToEnd, DroppedMoviesAndFoldersAreTakenApartBesideEach) {
     ASSERT_TRUE(fs::create_directories(card / ".trash"));
     ASSERT_TRUE(fs::copy_file(take.Path, card / "DCIM" / "100OLYMP" / "P1.MOV"));
     ASSERT_TRUE(fs::copy_file(brief.Path, card / ".trash" / "old.mov"));
+    // What a Mac and a Windows PC leave on a card: passed over, never
+    // refused; a file of a dropped folder that is refused stops nothing.
+    ASSERT_TRUE(fs::create_directories(card / "DCIM" / "101OLYMP"));
+    ASSERT_TRUE(fs::copy_file(clip.Path, card / "DCIM" / "101OLYMP" / "P1.MOV"));
+    WriteFile((card / "DCIM" / "100OLYMP" / "._P1.MOV").string(), {0x00, 0x05, 0x16, 0x07, 0});
+    for (const char* junk : {"$RECYCLE.BIN/S-1-5-21/$IABC.MOV", "System Volume Information/x.mov",
+                             ".Trashes/501/y.mov", ".Spotlight-V100/z.mov"}) {
+        ASSERT_TRUE(fs::create_directories((card / junk).parent_path()));
+        WriteFile((card / junk).string(), {'j', 'u', 'n', 'k'});
+    }
+    ASSERT_TRUE(fs::create_directories(card / "MISC"));
+    WriteFile((card / "MISC" / "notes.mov").string(), {'n', 'o', 't', 'e', 's'});
     ASSERT_NO_FATAL_FAILURE(CopyMovie(clip, "a.mov"));
     ASSERT_NO_FATAL_FAILURE(CopyMovie(brief, "b.mov"));
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -757,17 +769,23 @@ TEST_F(KorvexEndToEnd, DroppedMoviesAndFoldersAreTakenApartBesideEach) {
         DragFilesOnto(korvex.Dialog(), {(m_movies / "a.mov").wstring(), card.wstring(),
                                         (m_movies / "b.mov").wstring()});
     ASSERT_EQ(dropped.Outcome, DRAGDROP_S_DROP) << "the window took no drop";
-    ASSERT_TRUE(WaitUntil([&] { return korvex.Status() == "Done" && korvex.StartEnabled(); }))
-        << "the run did not end with Done; status: " << korvex.Status();
+    const std::string refusedOne = "Done; 1 file refused: not a movie of OLYMPUS FE-150";
+    ASSERT_TRUE(WaitUntil([&] { return korvex.Status() == refusedOne && korvex.StartEnabled(); }))
+        << "the run did not end counting the refused file; status: " << korvex.Status();
 
     auto expected = OutputsOf("a", {&clip}, true, true);
     const auto brieflyB = OutputsOf("b", {&brief}, true, true);
     expected.insert(brieflyB.begin(), brieflyB.end());
     EXPECT_EQ(Differences(FilesIn(m_movies, {"a.mov", "b.mov"}), expected), "");
-    EXPECT_EQ(Differences(FilesIn(card / "DCIM" / "100OLYMP", {"P1.MOV"}),
+    EXPECT_EQ(Differences(FilesIn(card / "DCIM" / "100OLYMP", {"P1.MOV", "._P1.MOV"}),
                           OutputsOf("P1", {&take}, true, true)),
               "");
+    EXPECT_EQ(Differences(FilesIn(card / "DCIM" / "101OLYMP", {"P1.MOV"}),
+                          OutputsOf("P1", {&clip}, true, true)),
+              "");
     EXPECT_EQ(FilesIn(card / ".trash").size(), 1u) << "a dot folder was entered";
+    EXPECT_EQ(FilesIn(card / "MISC").size(), 1u) << "the refused file left outputs";
+    EXPECT_EQ(FilesIn(card / "$RECYCLE.BIN" / "S-1-5-21").size(), 1u) << "the bin was entered";
     EXPECT_TRUE(FilesIn(m_start).empty());
 
     // A folder whose full path is over 300 characters, where the file dialog

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Korvex.exe under Wine on movies in a read-only folder: the end-to-end test
-# OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd, in a mount namespace of its
+# AReadOnlyFolderIsToldBeforeAnyMovieIsRead, in a mount namespace of its
 # own where the folder is a read-only bind mount. Wine's server opens the
 # files, so it must run inside the namespace too: the Wine prefix is seen
 # there through an overlay, whose other identity makes the program start a
@@ -39,7 +39,7 @@ unshare -m sh -c '
     mount -t overlay korvex-prefix -o "lowerdir=$2,upperdir=$3/upper,workdir=$3/overlay" "$2"
     set +e
     env -u DISPLAY sh "$4/tools/wine.sh" run "$5" "$6" \
-        --gtest_filter=KorvexEndToEnd.OutputsNotCreatedAreToldInOneBoxAtTheBatchsEnd
+        --gtest_filter=KorvexEndToEnd.AReadOnlyFolderIsToldBeforeAnyMovieIsRead
     status=$?
     WINEPREFIX="$2" wineserver -k 2>/dev/null
     WINEPREFIX="$2" wineserver -w 2>/dev/null

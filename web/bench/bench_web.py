@@ -14,7 +14,9 @@
   the browser's processes rose above their rest during each save (target:
   Download all <= 64 MiB), and the worker's memory: its WebAssembly memory
   (it never shrinks: its peak) and the most bytes of the movie it held read
-  ahead beside it (readahead.js; target: both <= 32 MiB)."""
+  ahead beside it (readahead.js; target: both <= 32 MiB);
+- Save as MP4 of the 1800-frame movie (mp4_bench.py): speed against real
+  time and against ffmpeg, size against the movie, memory."""
 
 import argparse
 import functools
@@ -32,6 +34,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
 import comparison  # noqa: E402
+import mp4_bench  # noqa: E402
 from page_test import Handler, cards_settled, choose, chromium, wait_for  # noqa: E402
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
@@ -113,6 +116,7 @@ def main():
         print(f"1800 frames ({os.path.getsize(movie) / 1e6:.0f} MB): page {p:.3f} s, "
               f"korvex-cli -q {n:.3f} s, ratio {p / n:.2f} (medians of {args.runs}, "
               "alternating; target <= 1.5)")
+        mp4_bench.report(driver, url, movie, 1800, 15, args.runs)
         shutil.rmtree(os.path.join(scratch, "m1800"))
 
         # About 300 MB: frames of the 1800-frame movie's size.

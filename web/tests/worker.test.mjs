@@ -151,11 +151,16 @@ test('a batch of movies, a refused file and a card\'s folder tree: korvex-cli -r
       fs.writeFileSync(zipPath, Assemble(bytes, done.zipMade, done.zipPieces));
       const unzipped = fs.mkdtempSync(path.join(scratch, 'zip-'));
       Unzip(zipPath, unzipped);
-      SameFolders(unzipped, expected);
+      // A movie found below the item it came through lies in those folders,
+      // as korvex-cli -r -o lays it out.
+      SameFolders(path.join(unzipped, ...movie.path.split('/').slice(1, -1)), expected);
       assert.ok(Assemble(bytes, done.soundMade, done.soundPieces).equals(
         fs.readFileSync(path.join(expected, done.soundName))));
     }
 
+    // Two cards' movies of one name get two archives.
+    assert.equal(messages.find((m) => m.type === 'done' && m.movie === 4).zipName,
+      '100OLYMP_P1010001.zip');
     const clip = messages.find((m) => m.type === 'done' && m.movie === 0);
     assert.deepEqual(
       [clip.frames, clip.framesText, clip.width, clip.height, clip.fps, clip.fpsText,
@@ -166,6 +171,11 @@ test('a batch of movies, a refused file and a card\'s folder tree: korvex-cli -r
       [[0, 0], [2, 0], [3, 0], [4, 0], [5, 1]]);
     const a = messages.find((m) => m.type === 'done' && m.movie === 2);
     assert.deepEqual([a.width, a.height, a.fps, a.zipName], [32, 32, 30, 'A.zip']);
+    // The MP4's name and exact rate; none for the cut movie, whose rates
+    // went with its index.
+    const cut = messages.find((m) => m.type === 'done' && m.movie === 5);
+    assert.deepEqual([clip.mp4Name, clip.frameTimeScale, clip.frameDuration, cut.frameTimeScale],
+      ['clip.mp4', 15, 1, 0]);
   });
 
 test('more than 65535 frames: a ZIP64 archive that Python reads whole', async () => {
