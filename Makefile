@@ -17,7 +17,8 @@
 # make web         build the web page (build/web) and serve it on http://localhost:8080
 # make test-web    build the page and run its tests (node; Chromium, Firefox and WebKitGTK;
 #                  part of make test)
-# make bench-web   time the page in headless Chromium against korvex-cli, weigh it, measure memory
+# make bench-web   time the page against korvex-cli and the browser's own reads and saves
+#                  (headless Chromium and Firefox), weigh it, measure memory
 
 PRESET ?= native
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -307,6 +308,9 @@ test-web: build web-build web-test-tools
 
 test: test-web
 
-bench-web: build web-build
+# The benchmark drives Firefox (and Chromium) through the tests'
+# puppeteer-core.
+bench-web: build web-build web-test-tools
 	$(call install_missing,$(WEB_TEST_PACKAGES) time)
-	/usr/bin/python3 web/bench/bench_web.py --native build/$(PRESET) --web build/web
+	/usr/bin/python3 web/bench/bench_web.py --native build/$(PRESET) --web build/web \
+		--npm $(WEB_TEST_TOOLS)

@@ -66,7 +66,9 @@ function Movie({ path, file }, groupFiles) {
     on: {
       progress: (message) => card.OnProgress(message),
       done: (message) => {
-        window.korvexWorkerHeap = message.heapBytes; // read by make bench-web
+        // Read by make bench-web.
+        window.korvexWorkerHeap = message.heapBytes;
+        window.korvexWorkerReadAhead = message.readAheadBytes;
         card.OnDone(message);
       },
       refused: (message) => card.OnProblem(message.text),

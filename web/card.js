@@ -6,7 +6,8 @@
 // movies are said in the page's terms (words.js).
 import { Mp4Offer } from './mp4.js';
 import { Player } from './player.js';
-import { BlobOfPieces, Save } from './save.js';
+import { BlobOfPieces, PiecesSize, Save } from './save.js';
+import { SavePieces } from './savestream.js';
 import { Thumbnails } from './thumbnails.js';
 import { kMostWavRate, WavBlob } from './wav.js';
 import { PageWords, RawSoundReason, RepairProblemWords } from './words.js';
@@ -27,6 +28,14 @@ function Button(text, onClick, className) {
   button.type = 'button';
   button.addEventListener('click', onClick);
   return button;
+}
+
+// A file's size as people read it: "306 MB", "2.4 MB", "87 KB".
+function SizeText(bytes) {
+  if (bytes < 1e6) {
+    return `${Math.max(1, Math.round(bytes / 1e3))} KB`;
+  }
+  return `${(bytes / 1e6).toFixed(bytes < 10e6 ? 1 : 0)} MB`;
 }
 
 // Replaces the children of parent; when the focus was among the old ones, it
@@ -134,11 +143,12 @@ export class MovieCard {
       }
     }
 
-    const zip = () => BlobOfPieces(this.file, done.zipMade, done.zipPieces, 'application/zip');
     const sound = () => BlobOfPieces(this.file, done.soundMade, done.soundPieces,
       done.soundRate > 0 ? 'audio/wav' : 'application/octet-stream');
+    const zipSize = PiecesSize(done.zipPieces);
     const buttons = [
-      Button(`Download all (${done.zipName})`, () => Save(zip(), done.zipName), 'download-all'),
+      Button(`Download all (${done.zipName}, ${SizeText(zipSize)})`,
+        (event) => this.SaveAll(event.currentTarget, done, zipSize), 'download-all'),
     ];
     if (done.soundRate > 0) {
       buttons.push(Button(`Sound (${done.soundName})`, () => Save(sound(), done.soundName),
@@ -156,6 +166,26 @@ export class MovieCard {
     }
     if (done.repairable) {
       this.OfferRepair();
+    }
+  }
+
+  // Download all: the ZIP streamed to the disk, its progress beside the
+  // button, which waits meanwhile.
+  async SaveAll(button, done, size) {
+    button.dataset.size = size; // read by make bench-web
+    const bar = Element('progress', 'saving');
+    bar.max = size;
+    bar.value = 0;
+    button.disabled = true;
+    button.after(bar);
+    try {
+      await SavePieces(done.zipName, 'application/zip', size, this.file, done.zipMade,
+        done.zipPieces, (bytes) => {
+          bar.value = bytes;
+        });
+    } finally {
+      bar.remove();
+      button.disabled = false;
     }
   }
 

@@ -13,6 +13,15 @@ export function BlobOfPieces(file, made, pieces, type) {
   return new Blob(parts, { type });
 }
 
+// The size of the file the pieces make.
+export function PiecesSize(pieces) {
+  let size = 0;
+  for (let i = 0; i < pieces.length; i += 3) {
+    size += pieces[i + 2] - pieces[i + 1];
+  }
+  return size;
+}
+
 // Offers blob for download under name.
 export function Save(blob, name) {
   const link = document.createElement('a');

@@ -8,6 +8,7 @@
 const kBuild = '@KORVEX_BUILD@';
 const kCache = `korvex-${kBuild}`;
 const kFiles = [@KORVEX_PAGE_FILES@];
+importScripts('savestream-sw.js'); // first: its downloads go past the cache below
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(['./', ...kFiles])));

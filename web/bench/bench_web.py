@@ -1,30 +1,43 @@
-"""The page's benchmark in headless Chromium (make bench-web; not a test):
+"""The page's benchmark (make bench-web; not a test):
 
-- the time from choosing the 1800-frame benchmark movie to its last
-  thumbnail listed, against korvex-cli -q on the same movie, median of 5
-  runs taken alternately (target: page <= 1.5 x korvex-cli);
+- in headless Chromium, the time from choosing the 1800-frame benchmark
+  movie to its last thumbnail listed, against korvex-cli -q on the same
+  movie, median of 5 runs taken alternately (target: page <= 1.5 x
+  korvex-cli);
 - the page's weight, every file it loads (target: <= 1 MB);
-- on a movie of about 300 MB: the worker's WebAssembly memory at the end
-  (it never shrinks: its peak; target <= 32 MiB) and how far Chromium's
-  processes rose above their rest while the page read the movie and built
-  the Download all Blob (the page holds slices, no copy);
+- on a movie of about 300 MB, in Chromium and in Firefox (bench_browser.mjs,
+  through puppeteer-core), runs taken alternately: the page's walk against
+  the fastest of the browser's own reads of the same file (a stream of the
+  File, 4 MiB slices read asynchronously, 4 MiB FileReaderSync blocks;
+  target: walk <= 1.3 x that floor), Download all to the ZIP whole on the
+  disk against saving the movie as one Blob slice (target <= 2 x), how far
+  the browser's processes rose above their rest during each save (target:
+  Download all <= 64 MiB), and the worker's memory: its WebAssembly memory
+  (it never shrinks: its peak) and the most bytes of the movie it held read
+  ahead beside it (readahead.js; target: both <= 32 MiB);
 - Save as MP4 of the 1800-frame movie (mp4_bench.py): speed against real
   time and against ffmpeg, size against the movie, memory."""
 
 import argparse
+import functools
+import http.server
+import json
 import os
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
 import comparison  # noqa: E402
 import mp4_bench  # noqa: E402
-from page_test import cards_settled, choose, chromium, serve, wait_for  # noqa: E402
+from page_test import Handler, cards_settled, choose, chromium, wait_for  # noqa: E402
+
+BENCH = os.path.dirname(os.path.abspath(__file__))
 
 
 def page_files(web):
@@ -34,32 +47,28 @@ def page_files(web):
                   if name.endswith((".html", ".css", ".js", ".wasm")))
 
 
-def chromium_rss():
-    """The resident bytes of every Chromium process, summed."""
-    total = 0
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if "chrom" not in f.read():
-                    continue
-            with open(f"/proc/{pid}/statm") as f:
-                total += int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-        except OSError:
-            pass
-    return total
+class BenchHandler(Handler):
+    """The site, and this folder's pages at bench/."""
+
+    def translate_path(self, path):
+        if path.startswith("/bench/"):
+            return os.path.join(BENCH, os.path.basename(path.split("?")[0]))
+        return super().translate_path(path)
 
 
-def page_walk(driver, url, movie, frames, watch_memory=False):
-    """Seconds from choosing movie to its last thumbnail listed, and the peak
-    of Chromium's memory meanwhile when asked."""
+def serve(folder):
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(BenchHandler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def page_walk(driver, url, movie, frames):
+    """Seconds from choosing movie to its last thumbnail listed."""
     driver.get(url)
     wait_for("the worker", lambda: driver.execute_script("return document.readyState") ==
              "complete")
     time.sleep(0.5)  # the worker's engine compiled
-    rest = chromium_rss()
-    peak = rest
     start = time.perf_counter()
     choose(driver, [movie])
     while True:
@@ -67,12 +76,10 @@ def page_walk(driver, url, movie, frames, watch_memory=False):
             "return document.querySelectorAll('.card .thumbnail').length")
         if listed == frames:
             break
-        if watch_memory:
-            peak = max(peak, chromium_rss())
         time.sleep(0.005)
     elapsed = time.perf_counter() - start
     wait_for("the card", lambda: cards_settled(driver, 1), 600)
-    return elapsed, rest, peak
+    return elapsed
 
 
 def main():
@@ -80,6 +87,8 @@ def main():
     parser.add_argument("--native", default="build/native")
     parser.add_argument("--web", default="build/web")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--big-runs", type=int, default=3)
+    parser.add_argument("--npm", default="build/npm", help="where puppeteer-core is installed")
     args = parser.parse_args()
     cli = comparison.require(os.path.join(args.native, "cli", "korvex-cli"), "korvex-cli")
     maker = comparison.require(os.path.join(args.native, "moviemaker", "korvex-make-movie"),
@@ -102,7 +111,7 @@ def main():
             subprocess.run([cli, "-q", "-o", out, movie], check=True, capture_output=True)
             native.append(time.perf_counter() - start)
             shutil.rmtree(out)
-            page.append(page_walk(driver, url, movie, 1800)[0])
+            page.append(page_walk(driver, url, movie, 1800))
         p, n = statistics.median(page), statistics.median(native)
         print(f"1800 frames ({os.path.getsize(movie) / 1e6:.0f} MB): page {p:.3f} s, "
               f"korvex-cli -q {n:.3f} s, ratio {p / n:.2f} (medians of {args.runs}, "
@@ -116,22 +125,25 @@ def main():
         os.mkdir(os.path.join(scratch, "m300"))
         movie, facts = comparison.make_movie(maker, frames, os.path.join(scratch, "m300"))
         shutil.rmtree(os.path.join(scratch, "m300", "expect"))
-        elapsed, rest, peak = page_walk(driver, url, movie, frames, watch_memory=True)
-        heap = driver.execute_script("return window.korvexWorkerHeap ?? 0")
-        before = chromium_rss()
-        driver.execute_script("document.querySelector('.download-all').click()")
-        zip_name = os.path.join(scratch, "movie.zip")
-        download_peak = before
-        while not os.path.exists(zip_name) or any(
-                n.endswith(".crdownload") for n in os.listdir(scratch)):
-            download_peak = max(download_peak, chromium_rss())
-            time.sleep(0.02)
-        print(f"{frames} frames ({os.path.getsize(movie) / 1e6:.0f} MB): listed in "
-              f"{elapsed:.2f} s; worker's WebAssembly memory {heap / 2**20:.1f} MiB "
-              "(target <= 32 MiB); Chromium's processes rose "
-              f"{(peak - rest) / 2**20:.0f} MiB above rest while reading, and "
-              f"{(download_peak - before) / 2**20:.0f} MiB during Download all "
-              f"({os.path.getsize(zip_name) / 1e6:.0f} MB zip; the browser's own buffers)")
+        site = f"http://127.0.0.1:{server.server_address[1]}"
+        for browser in ("chromium", "firefox"):
+            run = subprocess.run(
+                ["node", os.path.join(BENCH, "bench_browser.mjs"), browser, site, movie,
+                 str(args.big_runs), scratch],
+                check=True, stdout=subprocess.PIPE, text=True,
+                env={**os.environ, "KORVEX_NPM": os.path.abspath(args.npm)})
+            m = json.loads(run.stdout)["medians"]
+            floor = min(m["stream"], m["slices"], m["sync"])
+            print(f"{browser}, {frames} frames ({os.path.getsize(movie) / 1e6:.0f} MB), medians "
+                  f"of {args.big_runs} alternating runs: walk {m['walk']:.2f} s, reads: stream "
+                  f"{m['stream']:.2f} s, 4 MiB slices {m['slices']:.2f} s, FileReaderSync "
+                  f"{m['sync']:.2f} s; walk/floor {m['walk'] / floor:.2f} (target <= 1.3); "
+                  f"Download all {m['save']:.2f} s, one Blob slice {m['slice']:.2f} s, "
+                  f"save/one-slice {m['save'] / m['slice']:.2f} (target <= 2); memory rose "
+                  f"{m['saveRise'] / 2**20:.0f} MiB during Download all (target <= 64), "
+                  f"{m['sliceRise'] / 2**20:.0f} MiB during the slice's save; the worker's "
+                  f"WebAssembly memory and the bytes it read ahead "
+                  f"{m['heap'] / 2**20:.1f} MiB (target <= 32)", flush=True)
     finally:
         driver.quit()
         server.shutdown()

@@ -247,10 +247,14 @@ class PageTest(unittest.TestCase):
             f.write(b"not a camera movie" * 100)
         clip = self.make_movie("one/clip.mov", "--frames", "12", "--size", "160x120")
         raw = self.make_raw_sound_movie("one/raw.mov", "--frames", "5", "--fps", "10")
+        # Frames far apart: Download all takes the sound's slices from the
+        # pictures' reads.
+        large = self.make_movie("one/large.mov", "--frames", "40", "--size", "640x480",
+                                "--detail", "8")
         self.open_page()
         self.assertIn("Nothing is uploaded", self.text("body"))
-        self.choose([refused, clip, raw])
-        self.wait_cards(3)
+        self.choose([refused, clip, raw, large])
+        self.wait_cards(4)
 
         self.assertIn("refused", self.engine.run(
             "return document.querySelector(arguments[0]).className", card("notes.mov")))
@@ -269,8 +273,10 @@ class PageTest(unittest.TestCase):
             "return document.querySelector(arguments[0]).naturalWidth === 160",
             card("clip.mov") + " .thumbnail img"))
 
-        for movie, name in ((clip, "clip.zip"), (raw, "raw.zip")):
+        for movie, name in ((clip, "clip.zip"), (raw, "raw.zip"), (large, "large.zip")):
             path = os.path.basename(movie)
+            self.assertRegex(self.text(card(path) + " .download-all"),
+                             rf"^Download all \({name}, [0-9.]+ (KB|MB)\)$")
             self.assert_zip_equals_cli(self.download(card(path) + " .download-all", name),
                                        self.cli(movie, "-w"))
         # The sound as WAV: as the movie tells its rate, or at the rate typed.

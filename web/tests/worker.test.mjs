@@ -10,10 +10,14 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
 
 const cli = process.env.KORVEX_CLI;
 const makeMovie = process.env.KORVEX_MAKE_MOVIE;
 const KorvexEngine = createRequire(import.meta.url)(path.resolve(process.env.KORVEX_ENGINE));
+
+const sourceWeb = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-web-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
@@ -190,6 +194,38 @@ test('more than 65535 frames: a ZIP64 archive that Python reads whole', async ()
     '    names = z.namelist()\n' +
     '    print(len(names), names[0], names[65999], names[-1])\n', zipPath], { encoding: 'utf8' });
   assert.equal(listed.trim(), '66001 long.jpg long_65999.jpg long.wav');
+});
+
+// The stream the page's service worker saves a ZIP from (pieces.js, a
+// classic script): the pieces' bytes in order, whether the frames lie close
+// (the sound's slices join the pictures' reads), far apart (the sound's
+// slices are taken from the pictures' reads, held until the ZIP stores the
+// sound) or in runs longer than one read.
+test('pieces.js: the ZIP\'s bytes from the movie in large reads', async () => {
+  const context = { ReadableStream };
+  vm.runInNewContext(`${fs.readFileSync(path.join(sourceWeb, 'pieces.js'), 'utf8')}
+    this.PiecesStream = PiecesStream;`, context);
+  const folder = path.join(scratch, 'pieces');
+  const movies = {
+    'close.mov': ['--frames', '30', '--size', '64x48'],
+    'apart.mov': ['--frames', '40', '--size', '640x480', '--detail', '8'],
+    'long.mov': ['--frames', '150', '--size', '640x480', '--detail', '8'],
+  };
+  for (const [name, options] of Object.entries(movies)) {
+    Make(path.join(folder, name), ...options);
+  }
+  const messages = await Take(folder, Object.keys(movies));
+  for (const name of Object.keys(movies)) {
+    const movie = messages.find((m) => m.type === 'movie' && m.name === name);
+    const done = messages.find((m) => m.type === 'done' && m.movie === movie.movie);
+    const bytes = fs.readFileSync(path.join(folder, name));
+    const chunks = [];
+    for await (const chunk of context.PiecesStream(new Blob([bytes]), done.zipMade,
+      done.zipPieces)) {
+      chunks.push(chunk);
+    }
+    assert.ok(Buffer.concat(chunks).equals(Assemble(bytes, done.zipMade, done.zipPieces)), name);
+  }
 });
 
 // A movie made as options say and then cut inside its last frame, as a
