@@ -1,58 +1,17 @@
 #include "engine/Mp4MovieBox.h"
 
+#include "engine/AacSampleEntry.h"
 #include "engine/AtomWriter.h"
-#include "engine/BigEndianValue.h"
+#include "engine/AvcSampleEntry.h"
+#include "engine/Mp4BoxFields.h"
+#include "engine/Mp4SampleTables.h"
+#include "engine/OpusSampleEntry.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
 namespace {
-
-// Opus decoders settle within 80 ms (3840 samples at 48 kHz) of a fresh
-// start; AAC within one packet.
-constexpr std::uint32_t kOpusPreRoll = 3840;
-
-std::uint32_t Held32(std::uint64_t value) {
-    return static_cast<std::uint32_t>(std::min(value, kMost32));
-}
-
-// value units of which from make a second, in units of which to make one,
-// rounded to the nearest; without overflow for any from and to of 32 bits.
-std::uint64_t Rescaled(std::uint64_t value, std::uint32_t from, std::uint32_t to) {
-    if (from == 0) {
-        return 0;
-    }
-    const std::uint64_t whole = value / from;
-    const std::uint64_t rest = value % from;
-    return whole * to + (rest * to + from / 2) / from;
-}
-
-std::uint64_t Sum(const std::vector<std::uint32_t>& values) {
-    std::uint64_t sum = 0;
-    for (const std::uint32_t value : values) {
-        sum += value;
-    }
-    return sum;
-}
-
-void FullHeader(AtomWriter& w, std::uint8_t version, std::uint32_t flags) {
-    w.U32(std::uint32_t{version} << 24 | flags);
-}
-
-// Runs of equal values, each as (count, value): the form of stts and ctts.
-std::vector<std::pair<std::uint32_t, std::uint32_t>>
-Runs(const std::vector<std::uint32_t>& values) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
-    for (const std::uint32_t value : values) {
-        if (!runs.empty() && runs.back().second == value) {
-            ++runs.back().first;
-        } else {
-            runs.emplace_back(1, value);
-        }
-    }
-    return runs;
-}
 
 // How a track's media is placed on the movie's time line.
 struct TrackTiming {
@@ -180,252 +139,6 @@ void DataInformation(AtomWriter& w) {
     w.End(dinf);
 }
 
-// The start of every sample entry, after its size and format.
-void SampleEntryStart(AtomWriter& w) {
-    w.Zeros(6); // reserved
-    w.U16(1);   // data reference index
-}
-
-void AvcEntry(AtomWriter& w, const Mp4Video& video) {
-    const auto avc1 = w.Begin("avc1");
-    SampleEntryStart(w);
-    w.Zeros(16); // pre-defined and reserved
-    w.U16(video.Width);
-    w.U16(video.Height);
-    w.U32(0x00480000); // 72 dpi across, 16.16 fixed
-    w.U32(0x00480000); // 72 dpi down
-    w.U32(0);          // reserved
-    w.U16(1);          // frames per sample
-    w.PascalString("", 32);
-    w.U16(0x18);   // depth: colour without alpha
-    w.U16(0xFFFF); // pre-defined: -1
-    const auto avcC = w.Begin("avcC");
-    w.Bytes(video.AvcConfiguration);
-    w.End(avcC);
-    w.End(avc1);
-}
-
-void AudioEntryStart(AtomWriter& w, std::uint16_t channels, std::uint32_t rate) {
-    SampleEntryStart(w);
-    w.Zeros(8); // reserved
-    w.U16(channels);
-    w.U16(16); // sample size
-    w.U16(0);  // pre-defined
-    w.U16(0);  // reserved
-    // 16.16 fixed; a rate beyond it is told by the codec's own configuration.
-    w.U32(rate <= 0xFFFF ? rate << 16 : 0);
-}
-
-// An MPEG-4 descriptor: its tag, its length in 7-bit groups, its body.
-std::vector<unsigned char> Descriptor(std::uint8_t tag, const std::vector<unsigned char>& body) {
-    std::vector<unsigned char> bytes{tag};
-    std::vector<unsigned char> length;
-    std::size_t size = body.size();
-    do {
-        length.insert(length.begin(), static_cast<unsigned char>(size & 0x7F));
-        size >>= 7;
-    } while (size != 0);
-    for (std::size_t i = 0; i + 1 < length.size(); ++i) {
-        length[i] |= 0x80; // more groups follow
-    }
-    bytes.insert(bytes.end(), length.begin(), length.end());
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
-}
-
-// The highest bit rate over any second of packets, and the average.
-std::pair<std::uint32_t, std::uint32_t> BitRates(const Mp4TrackSamples& packets,
-                                                 std::uint32_t rate) {
-    const std::uint64_t duration = Sum(packets.Durations);
-    if (duration == 0) {
-        return {0, 0};
-    }
-    std::uint64_t most = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t time = 0;
-    for (std::size_t first = 0, end = 0; first < packets.Sizes.size(); ++first) {
-        while (end < packets.Sizes.size() && time + packets.Durations[end] <= rate) {
-            bytes += packets.Sizes[end];
-            time += packets.Durations[end];
-            ++end;
-        }
-        most = std::max(most, bytes);
-        if (end > first) {
-            bytes -= packets.Sizes[first];
-            time -= packets.Durations[first];
-        } else {
-            end = first + 1;
-        }
-    }
-    return {Held32(most * 8), Held32(Rescaled(Sum(packets.Sizes) * 8, Held32(duration), rate))};
-}
-
-void AacEntry(AtomWriter& w, const Mp4Sound& sound, const Mp4TrackSamples& packets,
-              std::uint32_t trackId) {
-    const auto mp4a = w.Begin("mp4a");
-    AudioEntryStart(w, sound.Channels, sound.SampleRate);
-    const auto esds = w.Begin("esds");
-    FullHeader(w, 0, 0);
-    const auto [most, average] = BitRates(packets, sound.SampleRate);
-    const std::uint32_t largest =
-        packets.Sizes.empty() ? 0 : *std::max_element(packets.Sizes.begin(), packets.Sizes.end());
-    std::vector<unsigned char> config{
-        0x40, // MPEG-4 audio
-        0x15, // an audio stream (5 << 2), not upstream, reserved bit 1
-    };
-    AppendBigEndian(config, std::min<std::uint32_t>(largest, 0xFFFFFF), 3); // buffer size
-    AppendBigEndian(config, most, 4);
-    AppendBigEndian(config, average, 4);
-    const auto specific = Descriptor(0x05, sound.AacConfiguration);
-    config.insert(config.end(), specific.begin(), specific.end());
-    std::vector<unsigned char> stream;
-    AppendBigEndian(stream, trackId, 2); // ES_ID
-    stream.push_back(0);                 // no dependence, URL or OCR stream
-    const auto decoderConfig = Descriptor(0x04, config);
-    stream.insert(stream.end(), decoderConfig.begin(), decoderConfig.end());
-    const auto syncLayer = Descriptor(0x06, {0x02}); // the MP4 file format's predefined layer
-    stream.insert(stream.end(), syncLayer.begin(), syncLayer.end());
-    w.Bytes(Descriptor(0x03, stream));
-    w.End(esds);
-    w.End(mp4a);
-}
-
-void OpusEntry(AtomWriter& w, const Mp4Sound& sound) {
-    const auto opus = w.Begin("Opus");
-    AudioEntryStart(w, sound.Channels, 48000);
-    const auto dOps = w.Begin("dOps");
-    w.U8(0); // version
-    w.U8(static_cast<std::uint8_t>(sound.Channels));
-    w.U16(static_cast<std::uint16_t>(std::min<std::uint32_t>(sound.Priming, 0xFFFF)));
-    w.U32(sound.InputSampleRate);
-    w.U16(0); // output gain
-    w.U8(0);  // channel mapping family 0: mono or stereo
-    w.End(dOps);
-    w.End(opus);
-}
-
-void TimeToSample(AtomWriter& w, const Mp4TrackSamples& samples) {
-    const auto runs = Runs(samples.Durations);
-    const auto stts = w.Begin("stts");
-    FullHeader(w, 0, 0);
-    w.U32(Held32(runs.size()));
-    for (const auto& [count, duration] : runs) {
-        w.U32(count);
-        w.U32(duration);
-    }
-    w.End(stts);
-}
-
-void CompositionOffsets(AtomWriter& w, const TrackTiming& timing) {
-    if (timing.CompositionOffsets.empty()) {
-        return;
-    }
-    const auto runs = Runs(timing.CompositionOffsets);
-    const auto ctts = w.Begin("ctts");
-    FullHeader(w, 0, 0);
-    w.U32(Held32(runs.size()));
-    for (const auto& [count, offset] : runs) {
-        w.U32(count);
-        w.U32(offset);
-    }
-    w.End(ctts);
-}
-
-void SyncSamples(AtomWriter& w, const Mp4TrackSamples& samples) {
-    const auto stss = w.Begin("stss");
-    FullHeader(w, 0, 0);
-    w.U32(Held32(samples.Sync.size()));
-    for (const std::uint32_t number : samples.Sync) {
-        w.U32(number);
-    }
-    w.End(stss);
-}
-
-void SampleToChunk(AtomWriter& w, const Mp4TrackSamples& samples) {
-    // One entry wherever the number of samples per chunk changes.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs; // first chunk, samples
-    for (std::size_t i = 0; i < samples.ChunkSamples.size(); ++i) {
-        if (runs.empty() || runs.back().second != samples.ChunkSamples[i]) {
-            runs.emplace_back(Held32(i + 1), samples.ChunkSamples[i]);
-        }
-    }
-    const auto stsc = w.Begin("stsc");
-    FullHeader(w, 0, 0);
-    w.U32(Held32(runs.size()));
-    for (const auto& [firstChunk, count] : runs) {
-        w.U32(firstChunk);
-        w.U32(count);
-        w.U32(1); // sample description 1
-    }
-    w.End(stsc);
-}
-
-void SampleSizes(AtomWriter& w, const Mp4TrackSamples& samples) {
-    const bool uniform =
-        !samples.Sizes.empty() &&
-        std::all_of(samples.Sizes.begin(), samples.Sizes.end(),
-                    [&](std::uint32_t size) { return size == samples.Sizes.front(); });
-    const auto stsz = w.Begin("stsz");
-    FullHeader(w, 0, 0);
-    w.U32(uniform ? samples.Sizes.front() : 0);
-    w.U32(Held32(samples.Sizes.size()));
-    if (!uniform) {
-        for (const std::uint32_t size : samples.Sizes) {
-            w.U32(size);
-        }
-    }
-    w.End(stsz);
-}
-
-void ChunkOffsets(AtomWriter& w, const Mp4TrackSamples& samples) {
-    const bool wide = std::any_of(samples.ChunkOffsets.begin(), samples.ChunkOffsets.end(),
-                                  [](std::uint64_t offset) { return offset > kMost32; });
-    const auto offsets = w.Begin(wide ? "co64" : "stco");
-    FullHeader(w, 0, 0);
-    w.U32(Held32(samples.ChunkOffsets.size()));
-    for (const std::uint64_t offset : samples.ChunkOffsets) {
-        if (wide) {
-            w.U64(offset);
-        } else {
-            w.U32(static_cast<std::uint32_t>(offset));
-        }
-    }
-    w.End(offsets);
-}
-
-// The sound's roll group: every packet is a sync sample, but a decoder that
-// starts at one needs the packets that cover the codec's pre-roll before it.
-void RollGroup(AtomWriter& w, const Mp4Sound& sound, const Mp4TrackSamples& packets) {
-    if (packets.Sizes.empty()) {
-        return;
-    }
-    std::uint32_t roll = 1;
-    if (sound.Codec == Mp4SoundCodec::Opus) {
-        std::uint32_t shortest = 0;
-        for (const std::uint32_t duration : packets.Durations) {
-            if (duration != 0 && (shortest == 0 || duration < shortest)) {
-                shortest = duration;
-            }
-        }
-        roll = shortest == 0 ? 1 : (kOpusPreRoll + shortest - 1) / shortest;
-    }
-    const auto sgpd = w.Begin("sgpd");
-    FullHeader(w, 1, 0); // version 1: entries of a default length
-    w.Type("roll");
-    w.U32(2); // each entry's length
-    w.U32(1);
-    w.U16(static_cast<std::uint16_t>(
-        -static_cast<std::int32_t>(std::min<std::uint32_t>(roll, 0x7FFF))));
-    w.End(sgpd);
-    const auto sbgp = w.Begin("sbgp");
-    FullHeader(w, 0, 0);
-    w.Type("roll");
-    w.U32(1);
-    w.U32(Held32(packets.Sizes.size())); // every packet
-    w.U32(1);                            // in the group's first entry
-    w.End(sbgp);
-}
-
 // Where the media of a track, opened with Begin, must be closed with End,
 // innermost first.
 struct OpenTrack {
@@ -468,14 +181,7 @@ OpenTrack BeginTrack(AtomWriter& w, std::uint32_t trackId, const TrackTiming& ti
 void EndTrack(AtomWriter& w, const OpenTrack& track, const Mp4TrackSamples& samples,
               const TrackTiming& timing, bool video) {
     w.End(track.Stsd);
-    TimeToSample(w, samples);
-    CompositionOffsets(w, timing);
-    if (video && samples.Sync.size() != samples.Sizes.size()) {
-        SyncSamples(w, samples);
-    }
-    SampleToChunk(w, samples);
-    SampleSizes(w, samples);
-    ChunkOffsets(w, samples);
+    Mp4SampleTables(w, samples, timing.CompositionOffsets, video);
 }
 
 void CloseTrack(AtomWriter& w, const OpenTrack& track) {
@@ -524,7 +230,7 @@ std::vector<unsigned char> Mp4MovieBox(const std::optional<Mp4Video>& video,
     if (video) {
         const OpenTrack track = BeginTrack(w, trackId, *videoTiming, 0, video->Width, video->Height,
                                            "vide", "VideoHandler");
-        AvcEntry(w, *video);
+        AvcSampleEntry(w, *video);
         EndTrack(w, track, frames, *videoTiming, true);
         CloseTrack(w, track);
         ++trackId;
@@ -533,12 +239,12 @@ std::vector<unsigned char> Mp4MovieBox(const std::optional<Mp4Video>& video,
         const OpenTrack track =
             BeginTrack(w, trackId, *soundTiming, 0x0100, 0, 0, "soun", "SoundHandler");
         if (sound->Codec == Mp4SoundCodec::Aac) {
-            AacEntry(w, *sound, packets, trackId);
+            AacSampleEntry(w, *sound, packets, trackId);
         } else {
-            OpusEntry(w, *sound);
+            OpusSampleEntry(w, *sound);
         }
         EndTrack(w, track, packets, *soundTiming, false);
-        RollGroup(w, *sound, packets);
+        Mp4RollGroup(w, *sound, packets);
         CloseTrack(w, track);
     }
     w.End(moov);

@@ -20,7 +20,7 @@
 // The engine's files carry the build's hash (substituted at build time), so
 // that this script never meets the engine of another build.
 const kEngine = '@KORVEX_ENGINE@';
-importScripts('readahead.js', `${kEngine}.js`, 'mp4-worker.js');
+importScripts('readahead.js', `${kEngine}.js`, 'mp4-encoders.js', 'mp4-output.js', 'mp4-worker.js');
 
 const engine = KorvexEngine({
   korvexPost: Post,

@@ -1,0 +1,154 @@
+// Save as MP4, the encoders (loaded by worker.js before mp4-worker.js): the
+// H.264 and sound settings the browser takes, and the AAC encoder's
+// priming, measured.
+'use strict';
+
+// AVC levels (level_idc): the most macroblocks a frame and a second.
+const kAvcLevels = [
+  [0x1e, 1620, 40500], [0x1f, 3600, 108000], [0x20, 5120, 216000], [0x28, 8192, 245760],
+  [0x2a, 8704, 522240], [0x32, 22080, 589824], [0x33, 36864, 983040],
+];
+// High, Main, Constrained Baseline, Baseline: the best the browser offers.
+const kAvcProfiles = ['6400', '4d00', '42e0', '4200'];
+
+function AvcCodec(profile, width, height, fps) {
+  const macroblocks = Math.ceil(width / 16) * Math.ceil(height / 16);
+  const fitting = kAvcLevels.find(([, frame, second]) =>
+    macroblocks <= frame && macroblocks * fps <= second) ?? kAvcLevels[kAvcLevels.length - 1];
+  return `avc1.${profile}${fitting[0].toString(16).padStart(2, '0')}`;
+}
+
+// The first H.264 setting the browser takes, hardware first.
+async function ChooseVideo(width, height, fps, bitrate) {
+  if (typeof VideoEncoder === 'undefined') {
+    return null;
+  }
+  for (const hardwareAcceleration of ['prefer-hardware', 'no-preference']) {
+    for (const profile of kAvcProfiles) {
+      const config = {
+        codec: AvcCodec(profile, width, height, fps), width, height, bitrate, framerate: fps,
+        hardwareAcceleration, bitrateMode: 'variable', avc: { format: 'avc' },
+      };
+      try {
+        if ((await VideoEncoder.isConfigSupported(config)).supported) {
+          return config;
+        }
+      } catch {
+        // An invalid setting for this browser: the next one.
+      }
+    }
+  }
+  return null;
+}
+
+// AAC-LC where the browser encodes it, else Opus; at the camera's rate where
+// the encoder takes it, else at one it does.
+async function ChooseSound(rate) {
+  if (typeof AudioEncoder === 'undefined') {
+    return null;
+  }
+  const tries = [];
+  for (const sampleRate of [rate, 48000, 44100]) {
+    tries.push({ codec: 'mp4a.40.2', sampleRate, bitrate: Math.min(96000, sampleRate * 4) });
+  }
+  for (const sampleRate of [rate, 48000]) {
+    tries.push({ codec: 'opus', sampleRate, bitrate: 32000 });
+  }
+  for (const config of tries) {
+    const full = { ...config, numberOfChannels: 1 };
+    try {
+      if ((await AudioEncoder.isConfigSupported(full)).supported) {
+        if (full.codec === 'opus') {
+          return full;
+        }
+        // No browser tells its AAC encoder's priming: it is measured.
+        const priming = await MeasurePriming(full);
+        if (priming !== null) {
+          return { ...full, priming };
+        }
+      }
+    } catch {
+      // Not this one.
+    }
+  }
+  return null;
+}
+
+// How many samples an AAC encoder puts in front of the sound: a burst of
+// sound encoded and decoded again, and found in the output by correlation.
+// Null when the browser cannot decode what it encoded at the same rate, or
+// the burst is not found.
+async function MeasurePriming(config) {
+  // A sweep from 200 Hz up to 30 % of the rate: tonal, so that a perceptual
+  // codec keeps its waveform, and alike with itself at no other shift.
+  const length = Math.round(config.sampleRate / 4);
+  const burst = new Float32Array(length);
+  const [low, high] = [200 / config.sampleRate, 0.3];
+  for (let i = 0; i < length; ++i) {
+    burst[i] = 0.5 * Math.sin(2 * Math.PI * (low * i + ((high - low) * i * i) / (2 * length)));
+  }
+  const chunks = [];
+  let description = null;
+  const encoder = new AudioEncoder({
+    output: (chunk, metadata) => {
+      chunks.push(chunk);
+      description = metadata?.decoderConfig?.description ?? description;
+    },
+    error: () => {},
+  });
+  const decoded = [];
+  let decoder = null;
+  let sameRate = true;
+  try {
+    encoder.configure(config);
+    encoder.encode(new AudioData({
+      format: 'f32', sampleRate: config.sampleRate, numberOfFrames: length,
+      numberOfChannels: 1, timestamp: 0, data: burst,
+    }));
+    await encoder.flush();
+    decoder = new AudioDecoder({
+      output: (data) => {
+        sameRate &&= data.sampleRate === config.sampleRate;
+        const samples = new Float32Array(data.numberOfFrames);
+        data.copyTo(samples, { planeIndex: 0, format: 'f32-planar' });
+        decoded.push(samples);
+        data.close();
+      },
+      error: () => {},
+    });
+    decoder.configure({
+      codec: config.codec, sampleRate: config.sampleRate, numberOfChannels: 1,
+      ...(description ? { description } : {}),
+    });
+    for (const chunk of chunks) {
+      decoder.decode(chunk);
+    }
+    await decoder.flush();
+  } catch {
+    return null;
+  } finally {
+    encoder.close();
+    decoder?.close();
+  }
+  if (!sameRate) {
+    return null;
+  }
+  const output = new Float32Array(decoded.reduce((sum, piece) => sum + piece.length, 0));
+  decoded.reduce((at, piece) => (output.set(piece, at), at + piece.length), 0);
+  // The burst must come back clearly, at a third of its own energy at least.
+  let best = null;
+  let bestScore = 0;
+  for (let i = 0; i < length; i += 4) {
+    bestScore += (burst[i] * burst[i]) / 3;
+  }
+  for (let lag = 0; lag + length <= output.length && lag <= 4096; ++lag) {
+    let score = 0;
+    for (let i = 0; i < length; i += 4) {
+      score += output[lag + i] * burst[i];
+    }
+    if (score > bestScore) {
+      [best, bestScore] = [lag, score];
+    }
+  }
+  return best;
+}
