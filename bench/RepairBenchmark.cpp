@@ -4,15 +4,16 @@
 // the camera-like movies and the large frames; then the whole-frame search on
 // 8 MiB of bytes crafted as one long chain of segments with a start marker in
 // each (FF E0 00 05 FF D8 FF over and over), against the repair of a movie
-// of frames of the same size, and how long a stop raised in the middle of
-// such a search takes to end it. Run with repetitions, as the other
-// benchmarks.
+// of frames of the same size that lost its index and that of a healthy one,
+// and how long a stop raised in the middle of such a search takes to end it.
+// Run with repetitions, as the other benchmarks.
 
 #include "BenchMovie.h"
 #include "JpegLikeFrame.h"
 #include "engine/WriteRepairedMovie.h"
 #include "jobs/PlanRepair.h"
 #include "moviemaker/MovieBuilder.h"
+#include "moviemaker/TestMovie.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -86,28 +87,47 @@ Bytes FramesMovie(std::size_t size) {
     return movie.Build();
 }
 
+// A healthy movie of libjpeg frames with its index, its file size bytes or a
+// frame more: the repair reads it whole and leaves it as it is.
+Bytes HealthyMovie(std::size_t size) {
+    TestMovieOptions options;
+    options.Picture = {640, 480, 85, 8};
+    options.Frames = 1;
+    const std::size_t frame = BuildTestMovie(options).File.size();
+    options.Frames = static_cast<int>(size / frame + 1);
+    return BuildTestMovie(options).File;
+}
+
 // Arg 0: the crafted bytes (refused: no whole frame); arg 1: a movie of
-// frames of the same size (repaired and written).
+// frames of the same size without its index (repaired and written); arg 2: a
+// healthy movie of that size (nothing to repair).
 void BM_RepairEightMebibytes(benchmark::State& state) {
-    const bool crafted = state.range(0) == 0;
+    const std::int64_t kind = state.range(0);
     const TempFolder folder;
     const std::string movie = folder / "movie.mov";
-    WriteFile(movie, crafted ? CraftedMovie(kEightMegabytes) : FramesMovie(kEightMegabytes));
+    WriteFile(movie, kind == 0   ? CraftedMovie(kEightMegabytes)
+                     : kind == 1 ? FramesMovie(kEightMegabytes)
+                                 : HealthyMovie(kEightMegabytes));
     const std::string out = folder / "out";
+    const RepairStep expected[] = {RepairStep::Refused, RepairStep::Ready,
+                                   RepairStep::NothingToRepair};
     for (auto _ : state) {
         EmptyFolderUntimed(state, out);
-        if (crafted) {
-            NullReporter reporter;
-            if (PlanRepair(movie, kRates, reporter, nullptr).Step != RepairStep::Refused) {
-                state.SkipWithError("the crafted bytes were not refused");
+        if (kind == 1) {
+            if (!Repair(movie, out)) {
+                state.SkipWithError("the movie was not repaired");
                 break;
             }
-        } else if (!Repair(movie, out)) {
-            state.SkipWithError("the movie was not repaired");
+            continue;
+        }
+        NullReporter reporter;
+        if (PlanRepair(movie, kRates, reporter, nullptr).Step != expected[kind]) {
+            state.SkipWithError("the movie's repair did not end as expected");
             break;
         }
     }
-    state.SetLabel(crafted ? "crafted chain" : "frames");
+    const char* const labels[] = {"crafted chain", "frames, index lost", "healthy"};
+    state.SetLabel(labels[kind]);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(fs::file_size(movie)));
 }
@@ -147,8 +167,8 @@ BENCHMARK(BM_Repair)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepairEightMebibytes)
-    ->DenseRange(0, 1)
-    ->ArgName("frames")
+    ->DenseRange(0, 2)
+    ->ArgName("movie")
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

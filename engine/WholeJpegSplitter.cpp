@@ -46,6 +46,19 @@ template <typename Lanes> std::size_t FirstLane(const Lanes& lanes) {
     return kBlock;
 }
 
+// One bit for each lane of a comparison's result that is set, lane 0 the
+// lowest: the most significant bit of each byte gathered by a multiply.
+template <typename Lanes> std::uint32_t LaneBits(const Lanes& lanes) {
+    static_assert(std::endian::native == std::endian::little, "lanes as the bytes of halves");
+    std::uint64_t halves[2];
+    static_assert(sizeof lanes == sizeof halves);
+    std::memcpy(halves, &lanes, sizeof halves);
+    constexpr std::uint64_t kTops = 0x8080808080808080;
+    constexpr std::uint64_t kGather = 0x0002040810204081;
+    return static_cast<std::uint32_t>(((halves[0] & kTops) * kGather) >> 56) |
+           static_cast<std::uint32_t>(((halves[1] & kTops) * kGather) >> 56) << 8;
+}
+
 // The first i where bytes holds FF D8 FF; bytes.size() - 2 (or 0 for fewer
 // than 3 bytes) when there is none. Data crafted with a start marker every
 // few bytes must not cost a library call for each.
@@ -156,7 +169,7 @@ std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
     std::optional<std::int64_t> firstCut;
     for (std::int64_t at = from;;) {
         if (m_remember) {
-            at = PassOverStarts(at);
+            at = PassOverStarts(at, &firstCut);
         }
         const std::int64_t start = FindStart(at);
         if (m_stopped) {
@@ -183,7 +196,8 @@ std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
     }
 }
 
-std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from) {
+std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from,
+                                               std::optional<std::int64_t>* firstCut) {
     // Six bytes of each start are looked at: its marker, and the marker and
     // length of the segment behind it.
     constexpr std::size_t kLooked = 6;
@@ -195,42 +209,84 @@ std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from) {
             return at;
         }
         const std::size_t usable = bytes.size() - (kLooked - 1);
-        for (std::size_t i = 0; i < usable;) {
-            const std::size_t found = i + FirstStartIn(bytes.subspan(i, usable - i + 2));
-            if (found >= usable) {
-                break;
+        const unsigned char* data = bytes.data();
+        for (std::size_t block = 0; block < usable; block += kBlock) {
+            // The starts of sixteen positions at once, one bit each.
+            std::uint32_t starts = 0;
+            if (block + kBlock + 2 <= bytes.size()) {
+                starts = LaneBits((LoadBlock(data + block) == kMarker) &
+                                  (LoadBlock(data + block + 1) == kStartOfImage) &
+                                  (LoadBlock(data + block + 2) == kMarker));
+            } else {
+                for (std::size_t i = block; i < usable; ++i) {
+                    if (data[i] == kMarker && data[i + 1] == kStartOfImage &&
+                        data[i + 2] == kMarker) {
+                        starts |= std::uint32_t{1} << (i - block);
+                    }
+                }
             }
-            if (!QuickNotAFrame(at + static_cast<std::int64_t>(found), bytes.data() + found)) {
-                return at + static_cast<std::int64_t>(found);
+            for (; starts != 0; starts &= starts - 1) {
+                const std::size_t found =
+                    block + static_cast<std::size_t>(std::countr_zero(starts));
+                if (found >= usable) {
+                    break;
+                }
+                const std::int64_t start = at + static_cast<std::int64_t>(found);
+                const std::optional<Check> verdict = QuickCheck(start, data + found);
+                if (!verdict) {
+                    return start;
+                }
+                if (*verdict == Check::CutOff && !*firstCut) {
+                    *firstCut = start;
+                }
             }
-            i = found + 1;
         }
         at += static_cast<std::int64_t>(usable);
     }
     return at;
 }
 
-bool WholeJpegSplitter::QuickNotAFrame(std::int64_t start, const unsigned char* bytes) const {
-    const SegmentLinks::Link step = StepOver(bytes + 2, start + 2, m_count);
-    if (step.Is == Kind::Broken) {
-        return true;
-    }
-    if (step.Is != Kind::Continues) {
-        return false; // a scan or the data's end: the check's to judge
-    }
+std::optional<WholeJpegSplitter::Check> WholeJpegSplitter::QuickCheck(std::int64_t start,
+                                                                      const unsigned char* bytes) {
     const std::int64_t limit = start + m_mostHeaderBytes;
+    // A chain that breaks, or runs into the data's end, before the limit or
+    // past it.
+    const auto ended = [&](const SegmentLinks::Link& link) -> std::optional<Check> {
+        if (link.Is == Kind::Broken || (link.Is == Kind::Continues && link.Target >= limit)) {
+            return Check::NotAFrame;
+        }
+        if (link.Is == Kind::Cut) {
+            return link.Target < limit ? Check::CutOff : Check::NotAFrame;
+        }
+        return std::nullopt;
+    };
+    const SegmentLinks::Link step = StepOver(bytes + 2, start + 2, m_count);
+    if (step.Is != Kind::Continues) {
+        return step.Is == Kind::Broken ? std::optional<Check>(Check::NotAFrame)
+                                       : std::nullopt; // a scan or the data's end: the check's
+    }
     if (step.Target >= limit) {
-        return true;
+        return Check::NotAFrame;
     }
     const SegmentLinks::Link first = m_links.At(step.Target);
-    if (first.Is == Kind::Broken || (first.Is == Kind::Continues && first.Target >= limit)) {
-        return true;
+    if (const std::optional<Check> verdict = ended(first)) {
+        return verdict;
     }
     if (first.Is != Kind::Continues) {
-        return false;
+        return std::nullopt;
+    }
+    // Many chains lead through one position: what its link said last time
+    // (a position the chain passes, if no longer the farthest known) spares
+    // a look.
+    if (first.Target == m_hub && m_hubLeadsTo >= limit) {
+        return Check::NotAFrame;
     }
     const SegmentLinks::Link second = m_links.At(first.Target);
-    return second.Is == Kind::Broken || (second.Is == Kind::Continues && second.Target >= limit);
+    if (second.Is == Kind::Continues) {
+        m_hub = first.Target;
+        m_hubLeadsTo = second.Target;
+    }
+    return ended(second);
 }
 
 WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
@@ -322,10 +378,10 @@ void WholeJpegSplitter::Remember(const SegmentLinks::Link& end) {
         return;
     }
     // The check's first position, inside its own start marker, is no other
-    // chain's; a check that stepped only there and followed a link or two
-    // (one whose chain merged at once into a known one) has nothing to
-    // shorten; a link that already says as much is left as it is.
-    if (m_stepped <= 1 && m_path.size() <= 3) {
+    // chain's; a check that stepped only there and followed one link (its
+    // chain merged at once into a known one) has nothing to shorten; a link
+    // that already says as much is left as it is.
+    if (m_stepped <= 1 && m_path.size() <= 2) {
         return;
     }
     bool frameHeader = false;

@@ -77,13 +77,15 @@ class WholeJpegSplitter {
     // m_keptEnd then says where the kept bytes end.
     std::optional<ByteRange> FindWholeFrame(std::int64_t from);
     // Passes over the starts from from on whose chains merge at once into
-    // known ones that prove them no frames: where the first other start
-    // lies, or how far it looked (data crafted with a start every few bytes
-    // must cost little more a start than a look at it).
-    std::int64_t PassOverStarts(std::int64_t from);
-    // Whether the start at start, whose six bytes bytes holds, is proven no
-    // frame by its first step and a link or two.
-    bool QuickNotAFrame(std::int64_t start, const unsigned char* bytes) const;
+    // known ones that prove them no frames (the first cut off into
+    // *firstCut, unless it holds one): where the first other start lies, or
+    // how far it looked (data crafted with a start every few bytes must cost
+    // little more a start than a look at it).
+    std::int64_t PassOverStarts(std::int64_t from, std::optional<std::int64_t>* firstCut);
+    // NotAFrame or CutOff when the start at start, whose six bytes bytes
+    // holds, is proven so by its first step and a link or two; nothing
+    // otherwise.
+    std::optional<Check> QuickCheck(std::int64_t start, const unsigned char* bytes);
     // Whether the bytes from start (FF D8 FF) are a whole frame.
     Verdict CheckFrame(std::int64_t start);
     // The frame from the scan that starts at scan, its header read.
@@ -136,6 +138,10 @@ class WholeJpegSplitter {
     // What proven starts leave behind, from the first start that is no frame.
     bool m_remember = false;
     SegmentLinks m_links;
+    // A position many chains lead through, and where its link led when last
+    // looked at: a place its chain passes.
+    std::int64_t m_hub = -1;
+    std::int64_t m_hubLeadsTo = 0;
     std::map<std::int64_t, ScanEnd> m_scanEnds; // by the end's position
     // The positions one check passed.
     struct Passed {

@@ -22,6 +22,7 @@
 #include "engine/WriteRepairedMovie.h"
 #include "framework/File.h"
 #include "jobs/PlanRepair.h"
+#include "support/BigEndianAt.h"
 #include "support/ExpectedDescription.h"
 #include "support/MovieIndex.h"
 #include "support/RecordingReporter.h"
