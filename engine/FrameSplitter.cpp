@@ -1,5 +1,6 @@
 #include "engine/FrameSplitter.h"
 
+#include "engine/ByteBlocks.h"
 #include "engine/JpegMarkers.h"
 
 #include <cstdint>
@@ -17,25 +18,6 @@ constexpr std::size_t kStartMarkerLength = 3;
 constexpr std::size_t kEndMarkerLength = 2;
 // FF D8 and FF D9 differ only in the lowest bit of their second byte.
 constexpr unsigned char kMarkerSecondMask = 0xFE;
-
-// Sixteen bytes compared at once: GCC and Clang make these the processor's
-// vector instructions on every target, and plain code where it has none.
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kBlock = sizeof(Block);
-
-Block LoadBlock(const unsigned char* bytes) {
-    Block block;
-    std::memcpy(&block, bytes, kBlock);
-    return block;
-}
-
-// Lanes: what comparing two Blocks gives, one all-ones byte where it held.
-template <typename Lanes> bool AnyLaneSet(const Lanes& lanes) {
-    static_assert(sizeof(Lanes) == 2 * sizeof(std::uint64_t));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &lanes, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-}
 
 bool IsMarkerCandidate(const unsigned char* at) {
     return at[0] == kMarkerByte && (at[1] & kMarkerSecondMask) == kStartMarkerSecond;

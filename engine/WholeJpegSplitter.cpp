@@ -1,5 +1,6 @@
 #include "engine/WholeJpegSplitter.h"
 
+#include "engine/ByteBlocks.h"
 #include "engine/JpegMarkers.h"
 
 #include <algorithm>
@@ -18,46 +19,6 @@ constexpr unsigned char kFirstSegmentMarker = 0xC0;
 // little further, find the chain followed that far and need not take a step
 // each: 16 KiB for the usual limit, within half the job's window.
 constexpr std::int64_t kFollowFurtherShare = 6;
-
-// Sixteen bytes compared at once: GCC and Clang make these the processor's
-// vector instructions on every target, and plain code where it has none.
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kBlock = sizeof(Block);
-
-Block LoadBlock(const unsigned char* bytes) {
-    Block block;
-    std::memcpy(&block, bytes, kBlock);
-    return block;
-}
-
-// The index of the first lane set in a comparison's result; 16 for none.
-template <typename Lanes> std::size_t FirstLane(const Lanes& lanes) {
-    std::uint64_t halves[2];
-    static_assert(sizeof lanes == sizeof halves);
-    std::memcpy(halves, &lanes, sizeof halves);
-    for (int half = 0; half < 2; ++half) {
-        if (halves[half] != 0) {
-            const int bit = std::endian::native == std::endian::little
-                                ? std::countr_zero(halves[half])
-                                : std::countl_zero(halves[half]);
-            return static_cast<std::size_t>(8 * half + bit / 8);
-        }
-    }
-    return kBlock;
-}
-
-// One bit for each lane of a comparison's result that is set, lane 0 the
-// lowest: the most significant bit of each byte gathered by a multiply.
-template <typename Lanes> std::uint32_t LaneBits(const Lanes& lanes) {
-    static_assert(std::endian::native == std::endian::little, "lanes as the bytes of halves");
-    std::uint64_t halves[2];
-    static_assert(sizeof lanes == sizeof halves);
-    std::memcpy(halves, &lanes, sizeof halves);
-    constexpr std::uint64_t kTops = 0x8080808080808080;
-    constexpr std::uint64_t kGather = 0x0002040810204081;
-    return static_cast<std::uint32_t>(((halves[0] & kTops) * kGather) >> 56) |
-           static_cast<std::uint32_t>(((halves[1] & kTops) * kGather) >> 56) << 8;
-}
 
 // The first i where bytes holds FF D8 FF; bytes.size() - 2 (or 0 for fewer
 // than 3 bytes) when there is none. Data crafted with a start marker every

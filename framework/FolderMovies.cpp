@@ -14,16 +14,12 @@ unsigned char Folded(char c) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
 
-bool SameFolded(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return Folded(x) == Folded(y); });
-}
-
 // The folders Windows keeps on every drive it writes to, whatever their
 // attributes show on the system that reads the card now. (macOS's own,
 // .Trashes, .Spotlight-V100 and .fseventsd, are dot folders.)
 bool IsSystemFolderName(const std::string& name) {
-    return SameFolded(name, "$RECYCLE.BIN") || SameFolded(name, "System Volume Information");
+    return SameNameFolded(name, "$RECYCLE.BIN") ||
+           SameNameFolded(name, "System Volume Information");
 }
 
 bool Enters(const FolderEntry& entry, FolderFiles files) {
@@ -83,6 +79,11 @@ bool MovieNameOrder(const std::string& a, const std::string& b) {
         return false;
     }
     return a < b; // bytes taken as unsigned
+}
+
+bool SameNameFolded(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return Folded(x) == Folded(y); });
 }
 
 bool IsMovieName(const std::string& name) {

@@ -32,6 +32,9 @@ struct MoviesOfFolder {
 // for names equal that way, byte by byte; so "b.mov" comes after "A.MOV".
 bool MovieNameOrder(const std::string& a, const std::string& b);
 
+// Whether a and b are one name but for the case of the letters A to Z.
+bool SameNameFolded(const std::string& a, const std::string& b);
+
 // Whether a file of this name is taken for a movie: its name ends in ".mov"
 // in any case.
 bool IsMovieName(const std::string& name);

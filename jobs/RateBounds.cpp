@@ -22,7 +22,8 @@ std::string FpsTextProblem(const std::string& text) {
     const bool digits =
         !text.empty() && text.size() <= 10 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits && GivenWithin(std::stod(text), kMostFps) && std::stod(text) != 0) {
+    // Ten digits at most: the number fits a double exactly.
+    if (const double fps = digits ? std::stod(text) : 0; fps != 0 && GivenWithin(fps, kMostFps)) {
         return {};
     }
     return text + " is not a whole number from 1 to " + std::to_string(kMostFps);

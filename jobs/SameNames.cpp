@@ -3,22 +3,13 @@
 #include "framework/FullPath.h"
 #include "framework/PathParts.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) {
-    const auto fold = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 bool Clash(const FolderMovie& a, const FolderMovie& b) {
-    return a.Path != b.Path && SameName(NamePart(a.Path), NamePart(b.Path));
+    return a.Path != b.Path && SameNameFolded(NamePart(a.Path), NamePart(b.Path));
 }
 
 } // namespace
@@ -50,10 +41,7 @@ void KeepSameNamesApart(std::vector<FolderMovie>& movies) {
         }
         // The folder part ends with its separator: the name before it.
         const std::string folder = FolderPart(FullPath(movies[i].Path));
-        const std::string root = FolderPart(folder.substr(0, folder.size() - 1));
-        const std::string name = folder.size() > root.size()
-                                     ? folder.substr(root.size(), folder.size() - root.size() - 1)
-                                     : std::string();
+        const std::string name = NamePart(folder.substr(0, folder.size() - 1));
         if (!name.empty()) {
             movies[i].Subfolders.push_back(name);
         }

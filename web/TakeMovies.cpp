@@ -141,9 +141,12 @@ void TakeMovie(int movie, const std::string& path) {
         const auto walk =
             WalkRanges(path, reporter, [&](const RangeWalk& so) { reporter.Walked(so); });
         if (!walk) {
+            const RefusalKind kind = KindOfRefusal(path);
             MessageBegin("refused", movie);
-            MessageText("text", (path + ": " + RefusalText(path, kPageRepairAdvice)).c_str());
-            MessageNumber("repairable", KindOfRefusal(path) == RefusalKind::DamagedHeader ? 1 : 0);
+            MessageText("text", (path + ": " + kNotCameraMovieMessage + " " +
+                                 RefusalReason(kind, kPageRepairAdvice))
+                                    .c_str());
+            MessageNumber("repairable", kind == RefusalKind::DamagedHeader ? 1 : 0);
             MessagePost();
             return;
         }
