@@ -92,9 +92,9 @@ Bytes FramesMovie(std::size_t size) {
 Bytes HealthyMovie(std::size_t size) {
     TestMovieOptions options;
     options.Picture = {640, 480, 85, 8};
-    options.Frames = 1;
-    const std::size_t frame = BuildTestMovie(options).File.size();
-    options.Frames = static_cast<int>(size / frame + 1);
+    options.Frames = 10;
+    const std::size_t ten = BuildTestMovie(options).File.size();
+    options.Frames = static_cast<int>(size * 10 / ten + 1);
     return BuildTestMovie(options).File;
 }
 

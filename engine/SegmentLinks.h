@@ -52,6 +52,11 @@ class SegmentLinks {
                 (entry.Value & kFrameHeaderBit) != 0};
     }
 
+    // Whether a walk has been at position: At(position).Is != None.
+    bool Known(std::int64_t position) const {
+        return m_entries && m_entries[Slot(position)].Tag == Tag(position);
+    }
+
     // position <= link.Target < position + kReach.
     void Set(std::int64_t position, const Link& link) {
         if (!m_entries) {

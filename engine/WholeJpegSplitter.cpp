@@ -340,7 +340,7 @@ WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
                 const std::int64_t heldAt = at;
                 const std::int64_t heldEnd = at + static_cast<std::int64_t>(held.size());
                 while (link.Is == Kind::Continues && link.Target + 4 <= heldEnd &&
-                       link.Target < limit + further && m_links.At(link.Target).Is == Kind::None) {
+                       link.Target < limit + further && !m_links.Known(link.Target)) {
                     m_path.push_back({at, link.FrameHeader, true});
                     frameHeader = frameHeader || link.FrameHeader;
                     at = link.Target;
