@@ -132,7 +132,7 @@ void BM_RepairEightMebibytes(benchmark::State& state) {
                             static_cast<std::int64_t>(fs::file_size(movie)));
 }
 
-// The time from a stop raised 50 ms into the search of 64 MiB of crafted
+// The time from a stop raised 5 ms into the search of 64 MiB of crafted
 // bytes to the plan's end (manual time: only that is timed).
 void BM_StopInsideTheSearch(benchmark::State& state) {
     const TempFolder folder;
@@ -142,7 +142,7 @@ void BM_StopInsideTheSearch(benchmark::State& state) {
         std::atomic<bool> stop{false};
         std::chrono::steady_clock::time_point raised;
         std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             raised = std::chrono::steady_clock::now();
             stop = true;
         });
