@@ -31,10 +31,13 @@
 // that a reporter counting passes counts the frames alike; data without a
 // whole frame yields nothing.
 //
-// Linear in the bytes searched, whatever they hold: once a start proves no
-// frame, the chains of segments its check followed are remembered
-// (SegmentLinks), as are where scans end and what follows them, so that no
-// later start follows them again. A raised stop is seen inside a pass too,
+// Linear in the bytes searched, whatever they hold: a start with no scan
+// header (FF DA) where its header could hold one is no frame, by one look
+// for FF DA that the starts behind share; once a start proves no frame, the
+// chains of segments its check followed are remembered (SegmentLinks), as
+// are where scans end and what follows them, so that no later start follows
+// them again; starts whose chains merge at once into known ones are passed
+// over sixteen positions at a time. A raised stop is seen inside a pass too,
 // between starts, segments and window loads: the pass then yields nothing
 // and Stopped() tells why. The same walker interface as FrameSplitter's, for
 // RunPasses. The window must outlive the splitter. Throws what the window
