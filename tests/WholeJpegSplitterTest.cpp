@@ -208,8 +208,14 @@ TEST(WholeJpegSplitter, AgreesWithThePlainModelOnDataFullOfMarkers) {
 TEST(WholeJpegSplitter, AgreesWithThePlainModelOnLongDataThroughSmallWindows) {
     std::mt19937 random(29);
     const std::vector<Bytes> pieces = {
-        {0xFF, 0xD8, 0xFF}, {0xFF, 0xE0, 0x00, 0x05}, {0xFF, 0xFF}, {0xFF, 0xD9},
-        Concat({kStart, kFrameHeader, kScanHeader}), Image(), Bytes(40, 0x80), Bytes(300, 0x12),
+        {0xFF, 0xD8, 0xFF},
+        {0xFF, 0xE0, 0x00, 0x05},
+        {0xFF, 0xFF},
+        {0xFF, 0xD9},
+        Concat({kStart, kFrameHeader, kScanHeader}),
+        Image(),
+        Bytes(40, 0x80),
+        Bytes(300, 0x12),
     };
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     for (int round = 0; round < 6; ++round) {
