@@ -92,9 +92,9 @@ Bytes FramesMovie(std::size_t size) {
 Bytes HealthyMovie(std::size_t size) {
     TestMovieOptions options;
     options.Picture = {640, 480, 85, 8};
-    options.Frames = 1;
-    const std::size_t frame = BuildTestMovie(options).File.size();
-    options.Frames = static_cast<int>(size / frame + 1);
+    options.Frames = 10;
+    const std::size_t ten = BuildTestMovie(options).File.size();
+    options.Frames = static_cast<int>(size * 10 / ten + 1);
     return BuildTestMovie(options).File;
 }
 
@@ -132,7 +132,7 @@ void BM_RepairEightMebibytes(benchmark::State& state) {
                             static_cast<std::int64_t>(fs::file_size(movie)));
 }
 
-// The time from a stop raised 50 ms into the search of 64 MiB of crafted
+// The time from a stop raised 5 ms into the search of 64 MiB of crafted
 // bytes to the plan's end (manual time: only that is timed).
 void BM_StopInsideTheSearch(benchmark::State& state) {
     const TempFolder folder;
@@ -142,7 +142,7 @@ void BM_StopInsideTheSearch(benchmark::State& state) {
         std::atomic<bool> stop{false};
         std::chrono::steady_clock::time_point raised;
         std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             raised = std::chrono::steady_clock::now();
             stop = true;
         });

@@ -3,12 +3,18 @@
 #include "framework/MemoryException.h"
 
 #include <cstdlib>
+#include <cstring>
 
-void SegmentLinks::Allocate() {
-    // Zeroed by the system page by page as it is first touched: a short walk
-    // pays for the few it uses.
-    m_entries.reset(static_cast<Entry*>(std::calloc(kReach, sizeof(Entry))));
+void SegmentLinks::Begin(std::int64_t round) {
     if (!m_entries) {
-        throw CMemoryException();
+        // Zeroed by the system page by page as it is first touched: a short
+        // walk pays for the few it uses.
+        m_entries.reset(static_cast<std::uint32_t*>(std::calloc(kReach, sizeof(std::uint32_t))));
+        if (!m_entries) {
+            throw CMemoryException();
+        }
+    } else {
+        std::memset(m_entries.get(), 0, kReach * sizeof(std::uint32_t));
     }
+    m_round = round;
 }

@@ -20,9 +20,11 @@
 //
 // Links are kept for the positions within kReach of one another: a position
 // forgets its link when one kReach positions further on is linked, and never
-// takes another position's link for its own. Memory: 2 MiB, taken at the
-// first Set (zeroed by the system as it is touched). Throws CMemoryException
-// when it cannot be had.
+// takes another position's link for its own (a slot names its position's
+// kReach-th part modulo 255; the links are all forgotten when positions pass
+// into the next 255 of them, which a walk does once in 64 MiB). Memory: 1 MiB,
+// taken at the first Set (zeroed by the system as it is touched). Throws
+// CMemoryException when it cannot be had.
 class SegmentLinks {
   public:
     enum class Kind : std::uint8_t { None, Continues, Scan, Broken, Cut };
@@ -40,28 +42,27 @@ class SegmentLinks {
     static constexpr std::int64_t kReach = std::int64_t{1} << 18;
 
     Link At(std::int64_t position) const {
-        if (!m_entries) {
+        const std::uint32_t entry = EntryOf(position);
+        if (entry == 0) {
             return {};
         }
-        const Entry& entry = m_entries[Slot(position)];
-        if (entry.Tag != Tag(position)) {
-            return {};
-        }
-        return {static_cast<Kind>((entry.Value >> kKindShift) & kKindMask),
-                position + static_cast<std::int64_t>(entry.Value & kTargetMask),
-                (entry.Value & kFrameHeaderBit) != 0};
+        return {static_cast<Kind>((entry >> kKindShift) & kKindMask),
+                position + static_cast<std::int64_t>(entry & kTargetMask),
+                (entry & kFrameHeaderBit) != 0};
     }
+
+    // Whether a walk has been at position: At(position).Is != None.
+    bool Known(std::int64_t position) const { return EntryOf(position) != 0; }
 
     // position <= link.Target < position + kReach.
     void Set(std::int64_t position, const Link& link) {
-        if (!m_entries) {
-            Allocate();
+        if (!m_entries || position / kReach / kTags != m_round) {
+            Begin(position / kReach / kTags);
         }
-        Entry& entry = m_entries[Slot(position)];
-        entry.Tag = Tag(position);
-        entry.Value = static_cast<std::uint32_t>(link.Target - position) |
-                      static_cast<std::uint32_t>(link.Is) << kKindShift |
-                      (link.FrameHeader ? kFrameHeaderBit : 0);
+        m_entries[Slot(position)] = static_cast<std::uint32_t>(link.Target - position) |
+                                    static_cast<std::uint32_t>(link.Is) << kKindShift |
+                                    (link.FrameHeader ? kFrameHeaderBit : 0) |
+                                    Tag(position) << kTagShift;
     }
 
   private:
@@ -69,22 +70,29 @@ class SegmentLinks {
     static constexpr int kKindShift = 20;
     static constexpr std::uint32_t kKindMask = 7;
     static constexpr std::uint32_t kFrameHeaderBit = std::uint32_t{1} << 23;
-
-    struct Entry {
-        std::uint32_t Tag = 0; // which position holds the slot, plus 1; 0: none
-        std::uint32_t Value = 0;
-    };
+    static constexpr int kTagShift = 24;
+    static constexpr std::int64_t kTags = 255; // a tag of 0 marks an empty slot
 
     static std::size_t Slot(std::int64_t position) {
         return static_cast<std::size_t>(position & (kReach - 1));
     }
     static std::uint32_t Tag(std::int64_t position) {
-        return static_cast<std::uint32_t>(position / kReach) + 1;
+        return static_cast<std::uint32_t>(position / kReach % kTags) + 1;
     }
-    void Allocate();
+    // The slot's entry when it holds position's link; 0 otherwise.
+    std::uint32_t EntryOf(std::int64_t position) const {
+        if (!m_entries || position / kReach / kTags != m_round) {
+            return 0;
+        }
+        const std::uint32_t entry = m_entries[Slot(position)];
+        return entry >> kTagShift == Tag(position) ? entry : 0;
+    }
+    // Makes the links (afresh) those of the round-th 255 parts of positions.
+    void Begin(std::int64_t round);
 
     struct Free {
-        void operator()(Entry* entries) const { std::free(entries); }
+        void operator()(std::uint32_t* entries) const { std::free(entries); }
     };
-    std::unique_ptr<Entry[], Free> m_entries;
+    std::unique_ptr<std::uint32_t[], Free> m_entries;
+    std::int64_t m_round = 0;
 };

@@ -46,6 +46,27 @@ std::size_t FirstStartIn(std::span<const unsigned char> bytes) {
     return size - 2;
 }
 
+// The first i below size - 1 where bytes holds FF DA, the marker of a scan's
+// header; size - 1 when there is none (size is at least 2).
+std::size_t FirstScanMarkerIn(std::span<const unsigned char> bytes) {
+    const unsigned char* data = bytes.data();
+    const std::size_t last = bytes.size() - 1;
+    std::size_t i = 0;
+    for (; i + kBlock + 1 <= last; i += kBlock) {
+        const std::uint32_t hits =
+            LaneBits((LoadBlock(data + i) == kMarker) & (LoadBlock(data + i + 1) == kStartOfScan));
+        if (hits != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+    }
+    for (; i < last; ++i) {
+        if (data[i] == kMarker && data[i + 1] == kStartOfScan) {
+            return i;
+        }
+    }
+    return last;
+}
+
 // One step of a chain of segments at at, from its four bytes: where it leads.
 // Taken once for every segment of crafted data: kept inline.
 [[gnu::always_inline]] inline SegmentLinks::Link StepOver(const unsigned char* bytes,
@@ -128,10 +149,12 @@ std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
     // the search goes on behind it, and only when no whole frame follows is
     // it taken as the frame cut off.
     std::optional<std::int64_t> firstCut;
+    m_cutFound = false;
     for (std::int64_t at = from;;) {
         if (m_remember) {
             at = PassOverStarts(at, &firstCut);
         }
+        m_cutFound = firstCut.has_value();
         const std::int64_t start = FindStart(at);
         if (m_stopped) {
             return std::nullopt;
@@ -148,6 +171,7 @@ std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
             return std::nullopt;
         case Check::CutOff:
             firstCut = firstCut.value_or(start);
+            m_cutFound = true;
             break;
         case Check::NotAFrame:
             break;
@@ -157,19 +181,54 @@ std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
     }
 }
 
+bool WholeJpegSplitter::LookForScanHeader(std::int64_t start) {
+    const std::int64_t from = start + 2;
+    const std::int64_t to = start + m_mostHeaderBytes;
+    if (to + kLongestStep > m_count && !m_cutFound) {
+        return false;
+    }
+    if (from < m_clearFrom || from > m_clearTo) {
+        m_clearFrom = m_clearTo = from;
+    }
+    // No FF DA begins in [m_clearFrom, m_clearTo): look on up to to, and a
+    // little further for the starts behind (not past what the window holds
+    // nor what a check of this start may read).
+    while (m_clearTo < to) {
+        const std::span<const unsigned char> bytes = m_payload.At(m_clearTo, 2);
+        if (bytes.size() < 2) {
+            return false;
+        }
+        const std::int64_t ahead = to + m_mostHeaderBytes / kFollowFurtherShare - m_clearTo;
+        const std::size_t looked =
+            std::min<std::size_t>(bytes.size() - 1, static_cast<std::size_t>(ahead));
+        const std::size_t found = FirstScanMarkerIn(bytes.first(looked + 1));
+        m_clearTo += static_cast<std::int64_t>(found);
+        if (found < looked) {
+            return m_clearTo >= to; // one at m_clearTo, where a scan may begin
+        }
+    }
+    return true;
+}
+
 std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from,
                                                std::optional<std::int64_t>* firstCut) {
     // Six bytes of each start are looked at: its marker, and the marker and
     // length of the segment behind it.
     constexpr std::size_t kLooked = 6;
     std::int64_t at = from;
-    while (at + static_cast<std::int64_t>(kLooked) <= m_count && !StopSeen()) {
+    // The stop is looked at once a window: its starts may take no step.
+    while (at + static_cast<std::int64_t>(kLooked) <= m_count && !(m_stop && LookAtStop())) {
         m_payload.KeepFrom(at);
         const std::span<const unsigned char> bytes = m_payload.At(at, 3);
         if (bytes.size() < kLooked) {
             return at;
         }
-        const std::size_t usable = bytes.size() - (kLooked - 1);
+        // A share of the window at a time: the checks' looks ahead (their
+        // limit and a little further) then stay inside the window that
+        // keeps the first of them.
+        const std::size_t usable =
+            std::min(bytes.size() - (kLooked - 1),
+                     static_cast<std::size_t>(m_mostHeaderBytes / kFollowFurtherShare));
         const unsigned char* data = bytes.data();
         for (std::size_t block = 0; block < usable; block += kBlock) {
             // The starts of sixteen positions at once, one bit each.
@@ -193,12 +252,20 @@ std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from,
                     break;
                 }
                 const std::int64_t start = at + static_cast<std::int64_t>(found);
+                if (NoScanHeaderFor(start)) {
+                    continue;
+                }
+                if (m_payload.Held({start, start + static_cast<std::int64_t>(kLooked)}).data() !=
+                    data + found) {
+                    return start; // the look for FF DA moved the window: the check's
+                }
                 const std::optional<Check> verdict = QuickCheck(start, data + found);
                 if (!verdict) {
                     return start;
                 }
                 if (*verdict == Check::CutOff && !*firstCut) {
                     *firstCut = start;
+                    m_cutFound = true;
                 }
             }
         }
@@ -252,6 +319,9 @@ std::optional<WholeJpegSplitter::Check> WholeJpegSplitter::QuickCheck(std::int64
 
 WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
     m_payload.KeepFrom(start);
+    if (NoScanHeaderFor(start)) {
+        return {Check::NotAFrame};
+    }
     if (!m_scanEnds.empty() && m_scanEnds.begin()->first < start) {
         // Scans that end in front of this start are no later start's.
         m_scanEnds.erase(m_scanEnds.begin(), m_scanEnds.lower_bound(start));
@@ -301,7 +371,7 @@ WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
                 const std::int64_t heldAt = at;
                 const std::int64_t heldEnd = at + static_cast<std::int64_t>(held.size());
                 while (link.Is == Kind::Continues && link.Target + 4 <= heldEnd &&
-                       link.Target < limit + further && m_links.At(link.Target).Is == Kind::None) {
+                       link.Target < limit + further && !m_links.Known(link.Target)) {
                     m_path.push_back({at, link.FrameHeader, true});
                     frameHeader = frameHeader || link.FrameHeader;
                     at = link.Target;

@@ -31,10 +31,13 @@
 // that a reporter counting passes counts the frames alike; data without a
 // whole frame yields nothing.
 //
-// Linear in the bytes searched, whatever they hold: once a start proves no
-// frame, the chains of segments its check followed are remembered
-// (SegmentLinks), as are where scans end and what follows them, so that no
-// later start follows them again. A raised stop is seen inside a pass too,
+// Linear in the bytes searched, whatever they hold: a start with no scan
+// header (FF DA) where its header could hold one is no frame, by one look
+// for FF DA that the starts behind share; once a start proves no frame, the
+// chains of segments its check followed are remembered (SegmentLinks), as
+// are where scans end and what follows them, so that no later start follows
+// them again; starts whose chains merge at once into known ones are passed
+// over sixteen positions at a time. A raised stop is seen inside a pass too,
 // between starts, segments and window loads: the pass then yields nothing
 // and Stopped() tells why. The same walker interface as FrameSplitter's, for
 // RunPasses. The window must outlive the splitter. Throws what the window
@@ -86,6 +89,25 @@ class WholeJpegSplitter {
     // holds, is proven so by its first step and a link or two; nothing
     // otherwise.
     std::optional<Check> QuickCheck(std::int64_t start, const unsigned char* bytes);
+    // Whether the start at start is surely no frame, for no scan's header
+    // (FF DA) stands where its header could hold one, and its chain cannot
+    // reach the data's end before its limit (or a start cut off is found
+    // already, which makes one more cut off no matter): a look at bytes alone, shared
+    // by the starts that follow (data with a start every few bytes and no
+    // scan costs a scan for FF DA). May move the window.
+    bool NoScanHeaderFor(std::int64_t start) {
+        const std::int64_t from = start + 2;
+        const std::int64_t to = start + m_mostHeaderBytes;
+        if (from >= m_clearFrom && to <= m_clearTo &&
+            (to + kLongestStep <= m_count || m_cutFound)) {
+            return true;
+        }
+        return LookForScanHeader(start);
+    }
+    bool LookForScanHeader(std::int64_t start);
+    // The farthest in front of the data's end a step can run into it: a
+    // segment's marker and its longest length.
+    static constexpr std::int64_t kLongestStep = 2 + 0xFFFF + 4;
     // Whether the bytes from start (FF D8 FF) are a whole frame.
     Verdict CheckFrame(std::int64_t start);
     // The frame from the scan that starts at scan, its header read.
@@ -142,6 +164,11 @@ class WholeJpegSplitter {
     // looked at: a place its chain passes.
     std::int64_t m_hub = -1;
     std::int64_t m_hubLeadsTo = 0;
+    // Whether this search for a frame found a start cut off.
+    bool m_cutFound = false;
+    // No FF DA begins in [m_clearFrom, m_clearTo).
+    std::int64_t m_clearFrom = 0;
+    std::int64_t m_clearTo = 0;
     std::map<std::int64_t, ScanEnd> m_scanEnds; // by the end's position
     // The positions one check passed.
     struct Passed {

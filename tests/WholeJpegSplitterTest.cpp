@@ -202,6 +202,35 @@ TEST(WholeJpegSplitter, AgreesWithThePlainModelOnDataFullOfMarkers) {
     }
 }
 
+// Longer data of the same kind, through windows smaller than a header may
+// be, so that the looks ahead of the checks (for chains, for scan headers)
+// move the window under them.
+TEST(WholeJpegSplitter, AgreesWithThePlainModelOnLongDataThroughSmallWindows) {
+    std::mt19937 random(29);
+    const std::vector<Bytes> pieces = {
+        {0xFF, 0xD8, 0xFF},
+        {0xFF, 0xE0, 0x00, 0x05},
+        {0xFF, 0xFF},
+        {0xFF, 0xD9},
+        Concat({kStart, kFrameHeader, kScanHeader}),
+        Image(),
+        Bytes(40, 0x80),
+        Bytes(300, 0x12),
+    };
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    for (int round = 0; round < 6; ++round) {
+        Bytes data;
+        while (data.size() < 200'000) {
+            const Bytes& next = pieces[piece(random)];
+            data.insert(data.end(), next.begin(), next.end());
+        }
+        const std::int64_t mostHeaderBytes = 64 + round * 16;
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(Passes(data, 1000 + static_cast<std::size_t>(round) * 999, mostHeaderBytes),
+                  WholeJpegPasses(data, static_cast<std::size_t>(mostHeaderBytes)));
+    }
+}
+
 // One long chain of segments with a start marker in each (linear to walk, as
 // the benchmark shows), then a whole frame: the frame is found behind them.
 TEST(WholeJpegSplitter, FindsTheFrameBehindAChainOfSegmentsWithStartsInside) {

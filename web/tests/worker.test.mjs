@@ -317,3 +317,39 @@ test('Repair: korvex-cli --repair\'s movie and words, from each source of rates'
       fs.readFileSync(path.join(expected.out, repaired.name))), `${c.name}: the bytes differ`);
   }
 });
+
+test('Repair: what plays is left alone and what lost its front is found, as korvex-cli does', async () => {
+  const folder = path.join(scratch, 'repair-sweep');
+  const options = ['--frames', '12', '--size', '160x120', '--detail', '8'];
+  Make(path.join(folder, 'P1010001.MOV'), ...options);
+  Make(path.join(folder, 'P1010001_repaired.mov'), ...options);
+  Make(path.join(folder, 'P1010002.MOV'), ...options);
+  const damaged = fs.readFileSync(path.join(folder, 'P1010002.MOV'));
+  damaged.fill(0, 0, 4096); // the preview atom, the layout and the first frames
+  fs.writeFileSync(path.join(folder, 'P1010002.MOV'), damaged);
+  const { engine, messages } = await EngineOver(folder);
+  const cases = [
+    ['P1010001.MOV', 'P1010001.MOV: nothing to repair: its index reads whole.'],
+    ['P1010001_repaired.mov', 'P1010001_repaired.mov: nothing to repair: a repaired movie.'],
+    ['P1010002.MOV', null],
+  ];
+  for (const [i, [name, text]] of cases.entries()) {
+    const from = messages.length;
+    engine.ccall('KorvexRepair', null, ['number', 'string', 'number', 'number'], [i, name, 0, 0]);
+    const told = messages.slice(from).filter((m) => m.type !== 'repairing');
+    const out = fs.mkdtempSync(path.join(scratch, 'repaired-'));
+    const run = spawnSync(cli, ['--repair', '-q', '-o', out, name], { cwd: folder, encoding: 'utf8' });
+    assert.equal(run.status, 0, name);
+    const lines = run.stderr.split('\n').filter((l) => l);
+    if (text) {
+      assert.deepEqual(told.map((m) => [m.type, m.text]), [['unrepaired', text]], name);
+      assert.deepEqual(fs.readdirSync(out), [], name);
+      continue;
+    }
+    const [repaired] = told;
+    assert.equal(repaired.type, 'repaired', `${name}: ${JSON.stringify(repaired)}`);
+    assert.deepEqual(repaired.notes, lines, name);
+    assert.ok(Assemble(damaged, repaired.movieMade, repaired.moviePieces).equals(
+      fs.readFileSync(path.join(out, repaired.name))), `${name}: the bytes differ`);
+  }
+});
