@@ -2,49 +2,21 @@
 
 #include "engine/ByteBlocks.h"
 #include "engine/JpegMarkers.h"
+#include "engine/SegmentStep.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace {
 
 using namespace jpeg;
 using Kind = SegmentLinks::Kind;
 
-// Markers below C0 are reserved or stand alone: none begins a segment.
-constexpr unsigned char kFirstSegmentMarker = 0xC0;
 // How far a check that follows a chain of segments goes on past its own
 // limit, as a share of it, so that the starts behind it, whose limits lie a
 // little further, find the chain followed that far and need not take a step
 // each: 16 KiB for the usual limit, within half the job's window.
 constexpr std::int64_t kFollowFurtherShare = 6;
-
-// The first i where bytes holds FF D8 FF; bytes.size() - 2 (or 0 for fewer
-// than 3 bytes) when there is none. Data crafted with a start marker every
-// few bytes must not cost a library call for each.
-std::size_t FirstStartIn(std::span<const unsigned char> bytes) {
-    const unsigned char* data = bytes.data();
-    const std::size_t size = bytes.size();
-    if (size < 3) {
-        return 0;
-    }
-    std::size_t i = 0;
-    for (; i + kBlock + 2 <= size; i += kBlock) {
-        const std::size_t lane = FirstLane((LoadBlock(data + i) == kMarker) &
-                                           (LoadBlock(data + i + 1) == kStartOfImage) &
-                                           (LoadBlock(data + i + 2) == kMarker));
-        if (lane < kBlock) {
-            return i + lane;
-        }
-    }
-    for (; i + 3 <= size; ++i) {
-        if (data[i] == kMarker && data[i + 1] == kStartOfImage && data[i + 2] == kMarker) {
-            return i;
-        }
-    }
-    return size - 2;
-}
 
 // The first i below size - 1 where bytes holds FF DA, the marker of a scan's
 // header; size - 1 when there is none (size is at least 2).
@@ -67,39 +39,31 @@ std::size_t FirstScanMarkerIn(std::span<const unsigned char> bytes) {
     return last;
 }
 
-// One step of a chain of segments at at, from its four bytes: where it leads.
-// Taken once for every segment of crafted data: kept inline.
-[[gnu::always_inline]] inline SegmentLinks::Link StepOver(const unsigned char* bytes,
-                                                          std::int64_t at, std::int64_t count) {
-    if (bytes[0] != kMarker) {
-        return {Kind::Broken, at};
+// One bit for each of the sixteen positions from block on where bytes holds
+// FF D8 FF, the lowest for block; positions at or behind usable may be set
+// or not, as comes cheaper.
+inline std::uint32_t StartBits(std::span<const unsigned char> bytes, std::size_t block,
+                               std::size_t usable) {
+    const unsigned char* data = bytes.data();
+    if (block + kBlock + 2 <= bytes.size()) {
+        return LaneBits((LoadBlock(data + block) == kMarker) &
+                        (LoadBlock(data + block + 1) == kStartOfImage) &
+                        (LoadBlock(data + block + 2) == kMarker));
     }
-    const unsigned char code = bytes[1];
-    if (code == kMarker) {
-        return {Kind::Continues, at + 1}; // a fill byte
+    std::uint32_t starts = 0;
+    for (std::size_t i = block; i < usable; ++i) {
+        if (data[i] == kMarker && data[i + 1] == kStartOfImage && data[i + 2] == kMarker) {
+            starts |= std::uint32_t{1} << (i - block);
+        }
     }
-    if (code < kFirstSegmentMarker || code == kStartOfImage || code == kEndOfImage) {
-        return {Kind::Broken, at};
-    }
-    const std::int64_t length = bytes[2] << 8 | bytes[3];
-    if (length < 2) {
-        return {Kind::Broken, at};
-    }
-    const std::int64_t next = at + 2 + length;
-    if (next > count) {
-        return {Kind::Cut, at};
-    }
-    if (code == kStartOfScan) {
-        return {Kind::Scan, at};
-    }
-    return {Kind::Continues, next, IsFrameHeader(code)};
+    return starts;
 }
 
 } // namespace
 
 WholeJpegSplitter::WholeJpegSplitter(PayloadWindow& payload, const std::atomic<bool>* stop,
                                      std::int64_t mostHeaderBytes)
-    : m_payload(payload), m_stop(stop),
+    : m_payload(payload), m_reader(payload, stop), m_scans(m_reader),
       m_mostHeaderBytes(std::clamp<std::int64_t>(mostHeaderBytes, 1, kMostHeaderBytes)),
       m_count(payload.Count()) {}
 
@@ -125,7 +89,7 @@ std::optional<FrameRanges> WholeJpegSplitter::NextPass() {
     }
     ranges.Picture = *m_next;
     m_next = FindWholeFrame(ranges.Picture.End);
-    if (m_stopped) {
+    if (m_reader.Stopped()) {
         m_done = true;
         return std::nullopt;
     }
@@ -133,14 +97,6 @@ std::optional<FrameRanges> WholeJpegSplitter::NextPass() {
     m_frameEnd = ranges.Picture.End;
     ++m_passes;
     return ranges;
-}
-
-bool WholeJpegSplitter::LookAtStop() {
-    if (!m_stopped && m_stop->load(std::memory_order_relaxed)) {
-        m_stopped = true;
-        m_done = true;
-    }
-    return m_stopped;
 }
 
 std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
@@ -155,8 +111,8 @@ std::optional<ByteRange> WholeJpegSplitter::FindWholeFrame(std::int64_t from) {
             at = PassOverStarts(at, &firstCut);
         }
         m_cutFound = firstCut.has_value();
-        const std::int64_t start = FindStart(at);
-        if (m_stopped) {
+        const std::int64_t start = m_reader.FindStart(at);
+        if (m_reader.Stopped()) {
             return std::nullopt;
         }
         if (start == m_count) {
@@ -217,7 +173,7 @@ std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from,
     constexpr std::size_t kLooked = 6;
     std::int64_t at = from;
     // The stop is looked at once a window: its starts may take no step.
-    while (at + static_cast<std::int64_t>(kLooked) <= m_count && !(m_stop && LookAtStop())) {
+    while (at + static_cast<std::int64_t>(kLooked) <= m_count && !m_reader.LookAtStop()) {
         m_payload.KeepFrom(at);
         const std::span<const unsigned char> bytes = m_payload.At(at, 3);
         if (bytes.size() < kLooked) {
@@ -231,21 +187,8 @@ std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from,
                      static_cast<std::size_t>(m_mostHeaderBytes / kFollowFurtherShare));
         const unsigned char* data = bytes.data();
         for (std::size_t block = 0; block < usable; block += kBlock) {
-            // The starts of sixteen positions at once, one bit each.
-            std::uint32_t starts = 0;
-            if (block + kBlock + 2 <= bytes.size()) {
-                starts = LaneBits((LoadBlock(data + block) == kMarker) &
-                                  (LoadBlock(data + block + 1) == kStartOfImage) &
-                                  (LoadBlock(data + block + 2) == kMarker));
-            } else {
-                for (std::size_t i = block; i < usable; ++i) {
-                    if (data[i] == kMarker && data[i + 1] == kStartOfImage &&
-                        data[i + 2] == kMarker) {
-                        starts |= std::uint32_t{1} << (i - block);
-                    }
-                }
-            }
-            for (; starts != 0; starts &= starts - 1) {
+            for (std::uint32_t starts = StartBits(bytes, block, usable); starts != 0;
+                 starts &= starts - 1) {
                 const std::size_t found =
                     block + static_cast<std::size_t>(std::countr_zero(starts));
                 if (found >= usable) {
@@ -322,19 +265,7 @@ WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
     if (NoScanHeaderFor(start)) {
         return {Check::NotAFrame};
     }
-    if (!m_scanEnds.empty() && m_scanEnds.begin()->first < start) {
-        // Scans that end in front of this start are no later start's.
-        m_scanEnds.erase(m_scanEnds.begin(), m_scanEnds.lower_bound(start));
-    }
-    // Past limit the verdict is known; a chain is followed further only
-    // where this check takes the steps near it, for the starts behind.
-    const std::int64_t limit = start + m_mostHeaderBytes;
-    const std::int64_t further = m_remember ? m_mostHeaderBytes / kFollowFurtherShare : 0;
-    bool frameHeader = false;
-    bool extending = false;
-    SegmentLinks::Link end;
-    m_path.clear();
-    m_stepped = 0;
+    m_scans.ForgetBefore(start);
     std::int64_t at = start + 2;
     if (m_remember) {
         // The start marker's last byte followed by a fill byte: the chain
@@ -344,63 +275,78 @@ WholeJpegSplitter::Verdict WholeJpegSplitter::CheckFrame(std::int64_t start) {
             ++at;
         }
     }
+    const std::int64_t limit = start + m_mostHeaderBytes;
+    bool frameHeader = false;
+    const std::optional<SegmentLinks::Link> end = FollowChain(at, limit, &frameHeader);
+    if (!end) {
+        return {Check::Stopped};
+    }
+    Remember(*end);
+    if (end->Is == Kind::Continues || end->Target >= limit) {
+        return {Check::NotAFrame};
+    }
+    switch (end->Is) {
+    case Kind::Cut:
+        return {Check::CutOff};
+    case Kind::Scan:
+        return frameHeader ? m_scans.Follow(m_reader.ScanStart(end->Target), m_remember)
+                           : Verdict{Check::NotAFrame};
+    default:
+        return {Check::NotAFrame};
+    }
+}
+
+std::optional<SegmentLinks::Link>
+WholeJpegSplitter::FollowChain(std::int64_t at, std::int64_t limit, bool* frameHeader) {
+    // Past limit the verdict is known; a chain is followed further only
+    // where this check takes the steps near it, for the starts behind.
+    const std::int64_t further = m_remember ? m_mostHeaderBytes / kFollowFurtherShare : 0;
+    bool extending = false;
+    m_path.clear();
+    m_stepped = 0;
     for (;;) {
         if (at >= limit + further) {
-            end = {Kind::Continues, at, false}; // the header is longer than a frame's
-            break;
+            return SegmentLinks::Link{Kind::Continues, at, false}; // longer than a frame's
         }
-        if (StopSeen()) {
-            return {Check::Stopped};
+        if (m_reader.StopSeen()) {
+            return std::nullopt;
         }
         SegmentLinks::Link link = m_links.At(at);
         const bool fresh = link.Is == Kind::None;
         if (fresh) {
             if (at >= limit && !extending) {
-                end = {Kind::Continues, at, false};
-                break;
+                return SegmentLinks::Link{Kind::Continues, at, false};
             }
             extending = extending || at >= limit - further;
-            link = Step(at);
+            link = m_reader.Step(at);
             ++m_stepped;
             if (extending) {
-                // The steps beyond the limit, one fresh position after
-                // another, their bytes in the window: taken here without
-                // the loop's other business (a crafted chain takes as many
-                // as the data has starts).
-                const std::span<const unsigned char> held = m_payload.At(at, 1);
-                const std::int64_t heldAt = at;
-                const std::int64_t heldEnd = at + static_cast<std::int64_t>(held.size());
-                while (link.Is == Kind::Continues && link.Target + 4 <= heldEnd &&
-                       link.Target < limit + further && !m_links.Known(link.Target)) {
-                    m_path.push_back({at, link.FrameHeader, true});
-                    frameHeader = frameHeader || link.FrameHeader;
-                    at = link.Target;
-                    link = StepOver(held.data() + (at - heldAt), at, m_count);
-                    ++m_stepped;
-                }
+                TakeHeldSteps(&at, &link, limit + further, frameHeader);
             }
         }
         if (m_remember) {
             m_path.push_back({at, link.FrameHeader, fresh});
         }
-        frameHeader = frameHeader || link.FrameHeader;
+        *frameHeader = *frameHeader || link.FrameHeader;
         if (link.Is != Kind::Continues) {
-            end = link;
-            break;
+            return link;
         }
         at = link.Target;
     }
-    Remember(end);
-    if (end.Is == Kind::Continues || end.Target >= limit) {
-        return {Check::NotAFrame};
-    }
-    switch (end.Is) {
-    case Kind::Cut:
-        return {Check::CutOff};
-    case Kind::Scan:
-        return frameHeader ? FollowScans(ScanStart(end.Target)) : Verdict{Check::NotAFrame};
-    default:
-        return {Check::NotAFrame};
+}
+
+void WholeJpegSplitter::TakeHeldSteps(std::int64_t* at, SegmentLinks::Link* link, std::int64_t end,
+                                      bool* frameHeader) {
+    const std::span<const unsigned char> held = m_payload.At(*at, 1);
+    const std::int64_t heldAt = *at;
+    const std::int64_t heldEnd = *at + static_cast<std::int64_t>(held.size());
+    while (link->Is == Kind::Continues && link->Target + 4 <= heldEnd && link->Target < end &&
+           !m_links.Known(link->Target)) {
+        m_path.push_back({*at, link->FrameHeader, true});
+        *frameHeader = *frameHeader || link->FrameHeader;
+        *at = link->Target;
+        *link = StepOver(held.data() + (*at - heldAt), *at, m_count);
+        ++m_stepped;
     }
 }
 
@@ -423,181 +369,4 @@ void WholeJpegSplitter::Remember(const SegmentLinks::Link& end) {
             m_links.Set(step->Position, link);
         }
     }
-}
-
-SegmentLinks::Link WholeJpegSplitter::Step(std::int64_t at) {
-    if (at + 4 <= m_count) {
-        const std::span<const unsigned char> held = m_payload.At(at, 3);
-        if (held.size() >= 4) {
-            return StepOver(held.data(), at, m_count);
-        }
-    }
-    // Near the data's end, or the window's: byte by byte.
-    unsigned char bytes[4] = {};
-    int have = 0;
-    for (; have < 4 && at + have < m_count; ++have) {
-        bytes[have] = static_cast<unsigned char>(ByteAt(at + have));
-    }
-    if (have >= 1 && bytes[0] != kMarker) {
-        return {Kind::Broken, at};
-    }
-    if (have < 2) {
-        return {Kind::Cut, at};
-    }
-    if (bytes[1] != kMarker) {
-        const unsigned char code = bytes[1];
-        if (code < kFirstSegmentMarker || code == kStartOfImage || code == kEndOfImage) {
-            return {Kind::Broken, at};
-        }
-        if (have < 4) {
-            return {Kind::Cut, at};
-        }
-    }
-    return StepOver(bytes, at, m_count);
-}
-
-std::int64_t WholeJpegSplitter::ScanStart(std::int64_t at) {
-    return at + 2 + (ByteAt(at + 2) << 8 | ByteAt(at + 3));
-}
-
-WholeJpegSplitter::Verdict WholeJpegSplitter::FollowScans(std::int64_t scan) {
-    // The scan ends behind this chain shares their verdict.
-    std::vector<std::int64_t> ends;
-    Verdict verdict;
-    for (;;) {
-        const std::int64_t end = ScanEndOf(scan);
-        if (m_stopped) {
-            return {Check::Stopped};
-        }
-        if (m_remember) {
-            if (const std::optional<Verdict>& after = m_scanEnds[end].After) {
-                verdict = *after;
-                break;
-            }
-            ends.push_back(end);
-        }
-        if (end == m_count) {
-            verdict = {Check::CutOff};
-            break;
-        }
-        const int marker = ByteAt(end + 1);
-        if (marker == kEndOfImage) {
-            verdict = {Check::Whole, end + 2};
-            break;
-        }
-        if (marker == kStartOfImage) {
-            verdict = {Check::NotAFrame};
-            break;
-        }
-        if (const std::optional<Verdict> broken = RunBetweenScans(end, &scan)) {
-            verdict = *broken;
-            break;
-        }
-    }
-    if (verdict.Is != Check::Stopped) {
-        for (const std::int64_t end : ends) {
-            m_scanEnds[end].After = verdict;
-        }
-    }
-    return verdict;
-}
-
-std::optional<WholeJpegSplitter::Verdict> WholeJpegSplitter::RunBetweenScans(std::int64_t at,
-                                                                             std::int64_t* scan) {
-    for (int step = 0; step < kMostStepsBetweenScans; ++step) {
-        const SegmentLinks::Link link = Step(at);
-        switch (link.Is) {
-        case Kind::Continues:
-            at = link.Target;
-            break;
-        case Kind::Scan:
-            *scan = ScanStart(at);
-            return std::nullopt;
-        case Kind::Cut:
-            return Verdict{Check::CutOff};
-        default:
-            return Verdict{Check::NotAFrame};
-        }
-    }
-    return Verdict{Check::NotAFrame};
-}
-
-std::int64_t WholeJpegSplitter::ScanEndOf(std::int64_t from) {
-    if (!m_remember) {
-        return FindScanEnd(from, m_count + 1);
-    }
-    // A scan that starts inside the data of a known one ends where it ends.
-    const auto known = m_scanEnds.lower_bound(from);
-    if (known != m_scanEnds.end() && known->second.From <= from) {
-        return known->first;
-    }
-    const std::int64_t limit = known != m_scanEnds.end() ? known->second.From : m_count + 1;
-    const std::int64_t end = FindScanEnd(from, limit);
-    if (m_stopped) {
-        return m_count;
-    }
-    if (end < 0) {
-        known->second.From = from;
-        return known->first;
-    }
-    const auto [found, added] = m_scanEnds.try_emplace(end, ScanEnd{from, std::nullopt});
-    if (!added) {
-        found->second.From = std::min(found->second.From, from);
-    }
-    return end;
-}
-
-std::int64_t WholeJpegSplitter::FindScanEnd(std::int64_t from, std::int64_t limit) {
-    // FF only as a stuffed byte, a restart marker or a fill byte, until the
-    // marker that follows the data.
-    for (std::int64_t at = from;;) {
-        const std::int64_t ff = FindMarkerByte(at);
-        if (m_stopped) {
-            return m_count;
-        }
-        if (ff >= limit) {
-            return -1;
-        }
-        const int next = ByteAt(ff + 1);
-        if (next < 0) {
-            return m_count;
-        }
-        const auto after = static_cast<unsigned char>(next);
-        if (after == kStuffing || StandsAlone(after)) {
-            at = ff + 2;
-        } else if (after == kMarker) {
-            at = ff + 1;
-        } else {
-            return ff;
-        }
-    }
-}
-
-std::int64_t WholeJpegSplitter::FindStart(std::int64_t from) {
-    for (std::int64_t at = from; at + 3 <= m_count;) {
-        if (StopSeen()) {
-            return m_count;
-        }
-        const std::span<const unsigned char> bytes = m_payload.At(at, 3);
-        const std::size_t i = FirstStartIn(bytes);
-        if (i + 2 < bytes.size()) {
-            return at + static_cast<std::int64_t>(i);
-        }
-        at += static_cast<std::int64_t>(bytes.size() - 2);
-    }
-    return m_count;
-}
-
-std::int64_t WholeJpegSplitter::FindMarkerByte(std::int64_t from) {
-    for (std::int64_t at = from; at < m_count;) {
-        if (StopSeen()) {
-            return m_count;
-        }
-        const std::span<const unsigned char> bytes = m_payload.At(at);
-        if (const void* ff = std::memchr(bytes.data(), kMarker, bytes.size())) {
-            return at + (static_cast<const unsigned char*>(ff) - bytes.data());
-        }
-        at += static_cast<std::int64_t>(bytes.size());
-    }
-    return m_count;
 }

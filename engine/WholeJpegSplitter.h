@@ -2,11 +2,12 @@
 
 #include "engine/FrameSplitter.h"
 #include "engine/PayloadWindow.h"
+#include "engine/ScanFollower.h"
 #include "engine/SegmentLinks.h"
+#include "engine/SegmentReader.h"
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -36,8 +37,8 @@
 // for FF DA that the starts behind share; once a start proves no frame, the
 // chains of segments its check followed are remembered (SegmentLinks), as
 // are where scans end and what follows them, so that no later start follows
-// them again; starts whose chains merge at once into known ones are passed
-// over sixteen positions at a time. A raised stop is seen inside a pass too,
+// them again (ScanFollower); starts whose chains merge at once into known
+// ones are passed over sixteen positions at a time. A raised stop is seen inside a pass too,
 // between starts, segments and window loads: the pass then yields nothing
 // and Stopped() tells why. The same walker interface as FrameSplitter's, for
 // RunPasses. The window must outlive the splitter. Throws what the window
@@ -48,33 +49,23 @@ class WholeJpegSplitter {
     // take less. At most half the job's window less a segment, so that a
     // check reads inside the window that keeps its start.
     static constexpr std::int64_t kMostHeaderBytes = std::int64_t{96} << 10;
-    // A progressive image has a few tables between its scans.
-    static constexpr int kMostStepsBetweenScans = 64;
+    static constexpr int kMostStepsBetweenScans = ScanFollower::kMostStepsBetweenScans;
 
     // mostHeaderBytes: 1 to kMostHeaderBytes (tests take less).
     explicit WholeJpegSplitter(PayloadWindow& payload, const std::atomic<bool>* stop = nullptr,
                                std::int64_t mostHeaderBytes = kMostHeaderBytes);
 
-    bool HasMore() const { return !m_done && m_frameEnd < m_count; }
+    bool HasMore() const { return !m_done && !m_reader.Stopped() && m_frameEnd < m_count; }
     int ProgressPercent() const { return PercentOf(m_frameEnd, m_count); }
     std::int64_t PassNumber() const { return m_passes + 1; }
     // One pass; nothing when the walk is over or the stop came.
     std::optional<FrameRanges> NextPass();
     // Whether the stop ended the walk.
-    bool Stopped() const { return m_stopped; }
+    bool Stopped() const { return m_reader.Stopped(); }
 
   private:
-    enum class Check { Whole, NotAFrame, CutOff, Stopped };
-    struct Verdict {
-        Check Is = Check::NotAFrame;
-        std::int64_t End = 0; // behind the end marker of a whole frame
-    };
-    // Where a scan ends (the marker behind its data) and, once known, what
-    // the chain makes of the frame from there.
-    struct ScanEnd {
-        std::int64_t From = 0; // the lowest scan start known to end here
-        std::optional<Verdict> After;
-    };
+    using Check = FrameCheck;
+    using Verdict = FrameVerdict;
 
     // The first whole frame at or after from; nothing when there is none, and
     // m_keptEnd then says where the kept bytes end.
@@ -110,43 +101,23 @@ class WholeJpegSplitter {
     static constexpr std::int64_t kLongestStep = 2 + 0xFFFF + 4;
     // Whether the bytes from start (FF D8 FF) are a whole frame.
     Verdict CheckFrame(std::int64_t start);
-    // The frame from the scan that starts at scan, its header read.
-    Verdict FollowScans(std::int64_t scan);
-    // The segments behind a scan's end marker at at, up to the next scan:
-    // the scan's start into *scan, or the verdict.
-    std::optional<Verdict> RunBetweenScans(std::int64_t at, std::int64_t* scan);
-    // One step of a chain of segments at at: where it leads.
-    SegmentLinks::Link Step(std::int64_t at);
-    // Where the scan's data from from ends: the marker that follows it, or
-    // m_count when the data ends first; -1 when it lies at or behind limit.
-    std::int64_t FindScanEnd(std::int64_t from, std::int64_t limit);
-    // FindScanEnd, with what earlier scans found.
-    std::int64_t ScanEndOf(std::int64_t from);
-    // The start of the scan data behind the scan header at at.
-    std::int64_t ScanStart(std::int64_t at);
+    // Follows the chain of segments from at, a frame's header whose limit is
+    // limit, into m_path: where it ends (a link that Continues when it runs
+    // past the limit), or nothing for the stop. *frameHeader: whether a frame
+    // header lies on the way.
+    std::optional<SegmentLinks::Link> FollowChain(std::int64_t at, std::int64_t limit,
+                                                  bool* frameHeader);
+    // The fresh steps from at on whose bytes the window holds, up to end:
+    // taken without the chain's other business (a crafted chain takes as
+    // many as the data has starts). *link is *at's step; both move along.
+    void TakeHeldSteps(std::int64_t* at, SegmentLinks::Link* link, std::int64_t end,
+                       bool* frameHeader);
     // Links every position of m_path to where its walk ended.
     void Remember(const SegmentLinks::Link& end);
-    // The first FF D8 FF at or after from; m_count when there is none.
-    std::int64_t FindStart(std::int64_t from);
-    // The first FF at or after from; m_count when there is none.
-    std::int64_t FindMarkerByte(std::int64_t from);
-    // The byte at position; -1 past the end of the data.
-    int ByteAt(std::int64_t position) {
-        return position < m_count ? m_payload.At(position)[0] : -1;
-    }
-    // Whether the stop has come; remembered once seen. Looked at once in so
-    // many calls: each costs a step, a start or a window's bytes.
-    bool StopSeen() {
-        if (m_stop == nullptr || (++m_calls & (kStopEvery - 1)) != 0) {
-            return m_stopped;
-        }
-        return LookAtStop();
-    }
-    bool LookAtStop();
-    static constexpr std::uint32_t kStopEvery = 256;
 
     PayloadWindow& m_payload;
-    const std::atomic<bool>* m_stop;
+    SegmentReader m_reader;
+    ScanFollower m_scans;
     std::int64_t m_mostHeaderBytes;
     std::int64_t m_count;
     std::int64_t m_frameEnd = 0; // behind the last frame yielded
@@ -154,8 +125,6 @@ class WholeJpegSplitter {
     std::optional<ByteRange> m_next; // the frame the next pass yields
     bool m_started = false;
     bool m_done = false;
-    bool m_stopped = false;
-    std::uint32_t m_calls = 0; // to StopSeen
     std::int64_t m_passes = 0;
     // What proven starts leave behind, from the first start that is no frame.
     bool m_remember = false;
@@ -169,7 +138,6 @@ class WholeJpegSplitter {
     // No FF DA begins in [m_clearFrom, m_clearTo).
     std::int64_t m_clearFrom = 0;
     std::int64_t m_clearTo = 0;
-    std::map<std::int64_t, ScanEnd> m_scanEnds; // by the end's position
     // The positions one check passed.
     struct Passed {
         std::int64_t Position = 0;
