@@ -181,10 +181,12 @@ std::int64_t WholeJpegSplitter::PassOverStarts(std::int64_t from,
         }
         // A share of the window at a time: the checks' looks ahead (their
         // limit and a little further) then stay inside the window that
-        // keeps the first of them.
+        // keeps the first of them. One start at least, for headers too short
+        // to have a share.
         const std::size_t usable =
             std::min(bytes.size() - (kLooked - 1),
-                     static_cast<std::size_t>(m_mostHeaderBytes / kFollowFurtherShare));
+                     std::max<std::size_t>(
+                         1, static_cast<std::size_t>(m_mostHeaderBytes / kFollowFurtherShare)));
         const unsigned char* data = bytes.data();
         for (std::size_t block = 0; block < usable; block += kBlock) {
             for (std::uint32_t starts = StartBits(bytes, block, usable); starts != 0;

@@ -154,6 +154,11 @@ TEST(WholeJpegSplitter, WalksTheEdgesAsThePlainModelDoes) {
         {"a header past the most bytes", longHeader(4), 255, {}},
         {"64 steps between scans", scans(63), 4096, {{{0, 49 + 4 * 63}, {301, 301}}}},
         {"65 steps between scans", scans(64), 4096, {}},
+        {"starts passed over with headers too short for a share of their limit",
+         Bytes{0,    0,    2,    0,    0,    0xFF, 0x80, 0x80, 0x80, 0x80, 0x80,
+               0x80, 0xFF, 0xD8, 0xFF, 0xC0, 0,    0,    0xFF, 0xDC, 0xD9},
+         5,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
