@@ -48,6 +48,21 @@ bool WritePicture(OutputNamer& namer, PayloadWindow& payload, const ByteRange& p
     return true;
 }
 
+// What the job's summary tells of the movie's layout: the payload's size and
+// claim, and whether the media header lies where the layout says (read
+// beside the layout, for the warning of a layout that leads nowhere).
+JobSummary LayoutSummary(CFile& movie, const DataArea& area) {
+    JobSummary done;
+    done.PayloadBytes = area.Count;
+    done.ClaimedPayloadBytes = area.ClaimedCount;
+    done.MediaHeaderAt = area.Offset - area.HeaderSize;
+    char type[4] = {};
+    done.MediaHeaderFound =
+        movie.ReadAt(done.MediaHeaderAt + 4, type, 4) == 4 && std::string_view(type, 4) == "mdat";
+    done.FileBytes = movie.GetLength();
+    return done;
+}
+
 } // namespace
 
 JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOptions& options,
@@ -63,15 +78,7 @@ JobOutcome ExtractFromMovie(const std::string& moviePath, const ExtractionOption
     CFile& movie = opened->File;
     const DataArea& area = opened->Area;
 
-    JobSummary done;
-    done.PayloadBytes = area.Count;
-    done.ClaimedPayloadBytes = area.ClaimedCount;
-    // Read beside the layout, for the warning of a layout that leads nowhere.
-    done.MediaHeaderAt = area.Offset - area.HeaderSize;
-    char type[4] = {};
-    done.MediaHeaderFound =
-        movie.ReadAt(done.MediaHeaderAt + 4, type, 4) == 4 && std::string_view(type, 4) == "mdat";
-    done.FileBytes = movie.GetLength();
+    JobSummary done = LayoutSummary(movie, area);
     // Output names are full paths, so that an error names the file exactly.
     const std::string folder = FullPath(settings.OutputFolder);
     const bool getPictures = options.GetPictures == 1;

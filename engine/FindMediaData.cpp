@@ -144,6 +144,46 @@ std::uint64_t VOf(CFile& movie) {
     return BigEndianValue(bytes, 2);
 }
 
+// Where the payload ends: where the atom's size says, when that fits the
+// file; else at its end, place saying why the end is unsure.
+std::uint64_t PayloadEnd(CFile& movie, const std::optional<MediaHeader>& header,
+                         std::uint64_t length, MediaDataPlace& place) {
+    std::uint64_t end = length;
+    bool fits = false;
+    const bool stated = header && header->Size != 0;
+    const bool within = stated && header->Size <= length - header->At;
+    if (within) {
+        const std::uint64_t claimed = header->At + header->Size;
+        fits = claimed == length || AtomsFill(movie, claimed, length);
+        if (fits) {
+            end = claimed;
+        }
+    }
+    if (!fits) {
+        // An old index may follow the frames: the walk looks for it.
+        place.EndUnsure = !header  ? "no header of its media data is left"
+                          : stated ? "its media data's size does not fit the file"
+                                   : "its media data's size is not written";
+        if (within) {
+            place.ClaimedEnd = header->At + header->Size;
+        }
+    }
+    return end;
+}
+
+// The front the repaired movie keeps, when its atoms lead to the header, and
+// the V it then needs.
+void KeepFront(CFile& movie, const std::optional<MediaHeader>& header, bool camera,
+               MediaDataPlace& place) {
+    if (header && header->At > 0 && AtomsFill(movie, 0, header->At, nullptr, true)) {
+        place.Front = header->At;
+        const std::uint64_t v = header->At - std::min(header->At, kMediaHeaderBehindV);
+        if (camera && v >= kSmallestV && v <= kLargestV && VOf(movie) != v) {
+            place.NewV = static_cast<std::uint16_t>(v);
+        }
+    }
+}
+
 } // namespace
 
 std::optional<std::uint64_t> OldIndexBehind(CFile& movie, std::uint64_t from) {
@@ -205,36 +245,8 @@ MediaDataSearch FindMediaData(CFile& movie, const std::atomic<bool>* stop) {
         }
     }
 
-    // Where the payload ends: where the atom's size says, when that fits.
-    std::uint64_t end = length;
-    bool fits = false;
-    const bool stated = header && header->Size != 0;
-    const bool within = stated && header->Size <= length - header->At;
-    if (within) {
-        const std::uint64_t claimed = header->At + header->Size;
-        fits = claimed == length || AtomsFill(movie, claimed, length);
-        if (fits) {
-            end = claimed;
-        }
-    }
-    if (!fits) {
-        // An old index may follow the frames: the walk looks for it.
-        place.EndUnsure = !header  ? "no header of its media data is left"
-                          : stated ? "its media data's size does not fit the file"
-                                   : "its media data's size is not written";
-        if (within) {
-            place.ClaimedEnd = header->At + header->Size;
-        }
-    }
-
-    // The front, when its atoms lead to the header.
-    if (header && header->At > 0 && AtomsFill(movie, 0, header->At, nullptr, true)) {
-        place.Front = header->At;
-        const std::uint64_t v = header->At - std::min(header->At, kMediaHeaderBehindV);
-        if (camera && v >= kSmallestV && v <= kLargestV && VOf(movie) != v) {
-            place.NewV = static_cast<std::uint16_t>(v);
-        }
-    }
+    const std::uint64_t end = PayloadEnd(movie, header, length, place);
+    KeepFront(movie, header, camera, place);
     place.Area.Offset = payload;
     place.Area.Count = place.Area.ClaimedCount = static_cast<std::int64_t>(end - payload);
     place.Area.HeaderSize = header ? header->HeaderSize : 0;

@@ -31,60 +31,58 @@ std::vector<unsigned char> CameraFront() {
     return front;
 }
 
-} // namespace
-
-std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const RepairRates& rates) {
-    const auto kept = static_cast<std::uint64_t>(walk.End());
-    const bool wide = kShortHeaderSize + kept > kMost32;
-    const std::uint64_t headerSize = wide ? kLongHeaderSize : kShortHeaderSize;
-
-    std::vector<RepairPiece> pieces;
-    const auto slice = [&](std::uint64_t from, std::uint64_t to) {
+// The pieces in the making: slices of the movie and bytes made anew.
+class PieceList {
+  public:
+    void Slice(std::uint64_t from, std::uint64_t to) {
         if (to > from) {
-            pieces.push_back({from, to - from, {}});
+            m_pieces.push_back({from, to - from, {}});
         }
-    };
-    const auto made = [&](std::vector<unsigned char> bytes) {
-        const std::uint64_t size = bytes.size();
-        pieces.push_back({0, size, std::move(bytes)});
-    };
-
-    std::uint64_t headerOffset = walk.Front;
-    if (walk.Front == 0) {
-        std::vector<unsigned char> front = CameraFront();
-        headerOffset = front.size();
-        made(std::move(front));
-    } else {
-        // The kept front, with what must change in it made anew: each old
-        // index's type and the layout's V, in the order they lie.
-        std::vector<std::pair<std::uint64_t, std::vector<unsigned char>>> changes;
-        for (const OldIndex& index : walk.OldIndexes) {
-            // Its size written out: a size of 0 (to the end of what holds
-            // it) would run over the new media data and index.
-            std::vector<unsigned char> header(kShortHeaderSize);
-            PutBigEndian(header.data(), index.WideSize ? 1 : index.End - index.Start, 4);
-            std::copy_n("free", 4, header.begin() + kTypeOffset);
-            changes.push_back({index.Start, std::move(header)});
-        }
-        if (walk.NewV) {
-            std::vector<unsigned char> v(2);
-            PutBigEndian(v.data(), *walk.NewV, 2);
-            changes.push_back({kVOffset, std::move(v)});
-        }
-        std::sort(changes.begin(), changes.end());
-        std::uint64_t at = 0;
-        for (auto& [offset, bytes] : changes) {
-            if (offset < at || offset + bytes.size() > walk.Front) {
-                continue; // V inside an old index's header is no V
-            }
-            slice(at, offset);
-            at = offset + bytes.size();
-            made(std::move(bytes));
-        }
-        slice(at, walk.Front);
     }
-    const std::uint64_t payloadStart = headerOffset + headerSize;
+    void Made(std::vector<unsigned char> bytes) {
+        const std::uint64_t size = bytes.size();
+        m_pieces.push_back({0, size, std::move(bytes)});
+    }
+    std::vector<RepairPiece> Take() { return std::move(m_pieces); }
 
+  private:
+    std::vector<RepairPiece> m_pieces;
+};
+
+// The kept front, with what must change in it made anew: each old index's
+// type and the layout's V, in the order they lie.
+void AddKeptFront(const WholeFrameWalk& walk, PieceList& pieces) {
+    std::vector<std::pair<std::uint64_t, std::vector<unsigned char>>> changes;
+    for (const OldIndex& index : walk.OldIndexes) {
+        // Its size written out: a size of 0 (to the end of what holds it)
+        // would run over the new media data and index.
+        std::vector<unsigned char> header(kShortHeaderSize);
+        PutBigEndian(header.data(), index.WideSize ? 1 : index.End - index.Start, 4);
+        std::copy_n("free", 4, header.begin() + kTypeOffset);
+        changes.push_back({index.Start, std::move(header)});
+    }
+    if (walk.NewV) {
+        std::vector<unsigned char> v(2);
+        PutBigEndian(v.data(), *walk.NewV, 2);
+        changes.push_back({kVOffset, std::move(v)});
+    }
+    std::sort(changes.begin(), changes.end());
+    std::uint64_t at = 0;
+    for (auto& [offset, bytes] : changes) {
+        if (offset < at || offset + bytes.size() > walk.Front) {
+            continue; // V inside an old index's header is no V
+        }
+        pieces.Slice(at, offset);
+        at = offset + bytes.size();
+        pieces.Made(std::move(bytes));
+    }
+    pieces.Slice(at, walk.Front);
+}
+
+// The media data atom's header for kept payload bytes: 16 bytes with a
+// 64-bit size when wide.
+std::vector<unsigned char> MediaDataHeader(std::uint64_t kept, bool wide) {
+    const std::uint64_t headerSize = wide ? kLongHeaderSize : kShortHeaderSize;
     std::vector<unsigned char> header(headerSize);
     const std::uint64_t atomSize = headerSize + kept;
     PutBigEndian(header.data(), wide ? 1 : atomSize, 4);
@@ -92,9 +90,13 @@ std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const R
     if (wide) {
         PutBigEndian(header.data() + 8, atomSize, 8);
     }
-    made(std::move(header));
-    slice(walk.Area.Offset, walk.Area.Offset + kept);
+    return header;
+}
 
+// The walk's frames and sound as tracks of the payload kept from
+// payloadStart on.
+MovieTracks TracksOf(const WholeFrameWalk& walk, const RepairRates& rates,
+                     std::uint64_t payloadStart) {
     MovieTracks tracks;
     tracks.Width = walk.Size ? walk.Size->Width : 0;
     tracks.Height = walk.Size ? walk.Size->Height : 0;
@@ -109,8 +111,29 @@ std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const R
                    mediaPiece);
     std::transform(walk.SoundChunks.begin(), walk.SoundChunks.end(),
                    std::back_inserter(tracks.SoundChunks), mediaPiece);
-    made(MovieAtom(tracks));
-    return pieces;
+    return tracks;
+}
+
+} // namespace
+
+std::vector<RepairPiece> RepairedMoviePieces(const WholeFrameWalk& walk, const RepairRates& rates) {
+    const auto kept = static_cast<std::uint64_t>(walk.End());
+    const bool wide = kShortHeaderSize + kept > kMost32;
+    PieceList pieces;
+    std::uint64_t headerOffset = walk.Front;
+    if (walk.Front == 0) {
+        std::vector<unsigned char> front = CameraFront();
+        headerOffset = front.size();
+        pieces.Made(std::move(front));
+    } else {
+        AddKeptFront(walk, pieces);
+    }
+    std::vector<unsigned char> header = MediaDataHeader(kept, wide);
+    const std::uint64_t payloadStart = headerOffset + header.size();
+    pieces.Made(std::move(header));
+    pieces.Slice(walk.Area.Offset, walk.Area.Offset + kept);
+    pieces.Made(MovieAtom(TracksOf(walk, rates, payloadStart)));
+    return pieces.Take();
 }
 
 bool IsRepairedName(const std::string& displayName) {

@@ -44,6 +44,56 @@ std::int64_t BehindFrames(const WholeFrameWalk& walk) {
     return walk.Frames.empty() ? 0 : walk.Frames.back().End;
 }
 
+// Where the media data's end is unsure, ends the walk at an old index that
+// lies behind its frames, or else where the atom's size says.
+void EndAtOldIndex(CFile& movie, const MediaDataPlace& place, WholeFrameWalk& found) {
+    if (place.EndUnsure.empty() || found.Frames.empty()) {
+        return;
+    }
+    const std::uint64_t offset = place.Area.Offset;
+    const std::optional<std::uint64_t> index =
+        OldIndexBehind(movie, offset + static_cast<std::uint64_t>(BehindFrames(found)));
+    if (index) {
+        EndAt(found, static_cast<std::int64_t>(*index - offset));
+        found.Notes.push_back(place.EndUnsure +
+                              "; the media data was taken up to the old index behind its "
+                              "frames, at byte " +
+                              std::to_string(*index) + ".");
+    } else if (place.ClaimedEnd) {
+        EndAt(found, static_cast<std::int64_t>(*place.ClaimedEnd - offset));
+    }
+}
+
+// Leaves out the frames and sound of a disk check's padding: bytes that break
+// the movie's rhythm in the file's last 32 KiB cluster.
+void LeaveOutDiskCheckPadding(CFile& movie, const DataArea& area, WholeFrameWalk& found) {
+    const std::uint64_t offset = area.Offset;
+    const std::uint64_t length = movie.GetLength();
+    if (length < kSavedCluster || length % kSavedCluster != 0) {
+        return;
+    }
+    const std::int64_t clusterStart =
+        static_cast<std::int64_t>(length - kSavedCluster) - static_cast<std::int64_t>(offset);
+    const std::optional<std::int64_t> padding = PaddingStart(
+        found.Frames, found.End(), clusterStart,
+        [&](std::size_t i) { return SizeOf(movie, area, found.Frames[i]); },
+        [&](std::int64_t at) {
+            unsigned char bytes[3] = {};
+            return movie.ReadAt(offset + static_cast<std::uint64_t>(at), bytes, 3) == 3 &&
+                   bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+        });
+    if (!padding) {
+        return;
+    }
+    EndAt(found, *padding);
+    const std::uint64_t leftOut = length - offset - static_cast<std::uint64_t>(*padding);
+    found.Notes.push_back(
+        "its last " + CountText(static_cast<long long>(leftOut), "byte", "bytes") + ", from byte " +
+        std::to_string(offset + static_cast<std::uint64_t>(*padding)) +
+        ", break the movie's rhythm in the file's last 32 KiB cluster: a disk "
+        "check's padding, left out.");
+}
+
 } // namespace
 
 std::int64_t WholeFrameWalk::End() const {
@@ -93,43 +143,8 @@ WalkOutcome WalkWholeFrames(CFile& movie, const std::string& displayName, JobRep
         return walked;
     }
 
-    const std::uint64_t offset = place.Area.Offset;
-    if (!place.EndUnsure.empty() && !found.Frames.empty()) {
-        const std::optional<std::uint64_t> index =
-            OldIndexBehind(movie, offset + static_cast<std::uint64_t>(BehindFrames(found)));
-        if (index) {
-            EndAt(found, static_cast<std::int64_t>(*index - offset));
-            found.Notes.push_back(place.EndUnsure +
-                                  "; the media data was taken up to the old index behind its "
-                                  "frames, at byte " +
-                                  std::to_string(*index) + ".");
-        } else if (place.ClaimedEnd) {
-            EndAt(found, static_cast<std::int64_t>(*place.ClaimedEnd - offset));
-        }
-    }
-
-    const std::uint64_t length = movie.GetLength();
-    if (length >= kSavedCluster && length % kSavedCluster == 0) {
-        const std::int64_t clusterStart =
-            static_cast<std::int64_t>(length - kSavedCluster) - static_cast<std::int64_t>(offset);
-        const std::optional<std::int64_t> padding = PaddingStart(
-            found.Frames, found.End(), clusterStart,
-            [&](std::size_t i) { return SizeOf(movie, place.Area, found.Frames[i]); },
-            [&](std::int64_t at) {
-                unsigned char bytes[3] = {};
-                return movie.ReadAt(offset + static_cast<std::uint64_t>(at), bytes, 3) == 3 &&
-                       bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-            });
-        if (padding) {
-            EndAt(found, *padding);
-            const std::uint64_t leftOut = length - offset - static_cast<std::uint64_t>(*padding);
-            found.Notes.push_back(
-                "its last " + CountText(static_cast<long long>(leftOut), "byte", "bytes") +
-                ", from byte " + std::to_string(offset + static_cast<std::uint64_t>(*padding)) +
-                ", break the movie's rhythm in the file's last 32 KiB cluster: a disk check's "
-                "padding, left out.");
-        }
-    }
+    EndAtOldIndex(movie, place, found);
+    LeaveOutDiskCheckPadding(movie, place.Area, found);
 
     if (!found.Frames.empty()) {
         found.Size = SizeOf(movie, place.Area, found.Frames.front());
