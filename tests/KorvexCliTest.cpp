@@ -881,6 +881,14 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          "healthy movie of the same frame size lies beside it; give --like GOOD.mov (a movie of "
          "the same camera and mode) or --fps N and --rate HZ.\n",
          ""},
+        {"a --like of another frame size is refused, though a neighbour would serve",
+         {{"b.mov", broken}, {"c.mov", healthy}, {"ref/other.mov", otherSize}},
+         {"--like", "ref/other.mov", "b.mov"},
+         1,
+         "",
+         "b.mov: the frames of --like ref/other.mov are 80 \xC3\x97 60, this movie's 64 \xC3\x97 "
+         "48: its rates are not this movie's; nothing was written.\n",
+         ""},
         {"none: --rate alone",
          {{"b.mov", broken}},
          {"--rate", "8000", "b.mov"},
