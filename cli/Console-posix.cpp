@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -17,6 +18,18 @@ CommandLineStyle SystemCommandLineStyle() {
 
 bool IsTerminal(std::FILE* stream) {
     return ::isatty(::fileno(stream)) != 0;
+}
+
+bool IsPipe(std::FILE* stream) {
+    struct stat status {};
+    return ::fstat(::fileno(stream), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+bool PipeHoldsUnread(std::FILE* stream) {
+    // FIONREAD counts the pipe's bytes from either end; on a file it would
+    // count those behind the position instead.
+    int unread = 0;
+    return IsPipe(stream) && ::ioctl(::fileno(stream), FIONREAD, &unread) == 0 && unread > 0;
 }
 
 int TerminalColumns(std::FILE* stream) {

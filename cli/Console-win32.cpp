@@ -42,6 +42,16 @@ bool IsTerminal(std::FILE* stream) {
     return ConsoleOf(stream) != nullptr;
 }
 
+bool IsPipe(std::FILE* stream) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
+}
+
+bool PipeHoldsUnread(std::FILE*) {
+    // PeekNamedPipe wants the reading end; the writer cannot tell.
+    return false;
+}
+
 int TerminalColumns(std::FILE* stream) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     const HANDLE console = ConsoleOf(stream);

@@ -19,6 +19,15 @@ CommandLineStyle SystemCommandLineStyle();
 // True when stream is a terminal (a console window on Windows).
 bool IsTerminal(std::FILE* stream);
 
+// True when stream is a pipe: its reader may show what is written there on
+// a terminal later (korvex-cli card | tee log).
+bool IsPipe(std::FILE* stream);
+
+// True while the pipe behind stream holds bytes that its reader has not
+// taken; false once it has, for anything but a pipe, and on Windows, whose
+// pipes do not tell their writing end.
+bool PipeHoldsUnread(std::FILE* stream);
+
 // The width of the terminal behind stream in columns; 80 when unknown.
 int TerminalColumns(std::FILE* stream);
 

@@ -110,12 +110,49 @@ void ProgressLine::ReportPass(int percent, const std::string&) {
     if (m_passes > 1 && now - m_lastDraw < kRedrawInterval) {
         return;
     }
+    if (Held()) {
+        return;
+    }
     m_lastDraw = now;
     Show(percent);
 }
 
 void ProgressLine::Complete() {
+    if (Held()) {
+        return;
+    }
     Show(100);
+}
+
+void ProgressLine::HoldForResults(Unread unread) {
+    m_unread = std::move(unread);
+}
+
+void ProgressLine::ClearForResult() {
+    Clear();
+    if (m_unread) {
+        m_holding = true;
+        m_resultTaken.reset();
+    }
+}
+
+bool ProgressLine::Held() {
+    if (!m_holding || !m_visible) {
+        return false;
+    }
+    if (m_unread()) {
+        return true;
+    }
+    // Taken from the pipe is not yet shown: the reader writes it out next.
+    const auto now = m_clock();
+    if (!m_resultTaken) {
+        m_resultTaken = now;
+    }
+    if (now - *m_resultTaken < kRedrawInterval) {
+        return true;
+    }
+    m_holding = false;
+    return false;
 }
 
 void ProgressLine::Show(int percent) {

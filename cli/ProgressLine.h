@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The job's reporter for the command line: one line on a terminal, redrawn in
@@ -21,6 +22,8 @@
 class ProgressLine : public JobReporter {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Whether the result lines written so far still wait for their reader.
+    using Unread = std::function<bool()>;
     static constexpr std::chrono::milliseconds kRedrawInterval{100};
 
     // Draws on stream only when visible; a line never takes more than
@@ -45,6 +48,18 @@ class ProgressLine : public JobReporter {
     // Erases the line, so that other output starts at the left margin.
     void Clear();
 
+    // Result lines go to a reader that shows them on this terminal after
+    // they were written (standard output a pipe to tee): after each
+    // ClearForResult the line is not drawn again until unread() is false and
+    // then kRedrawInterval has gone by, so that the reader's copy of the
+    // result never lands behind a new line. Where the pipe cannot tell
+    // (unread() always false), the interval alone holds the line back.
+    void HoldForResults(Unread unread);
+
+    // Erases the line before a result line is written (Clear); held back
+    // after it when HoldForResults asks.
+    void ClearForResult();
+
   private:
     // The frames a completed walk found: the walk reports one pass per frame
     // and one more, in which it finds none (no pass at all for an empty
@@ -53,6 +68,8 @@ class ProgressLine : public JobReporter {
     // repair's yields the sound in front in a pass of its own: each counts
     // one frame more, as the pass numbers in the status do.
     long long FramesWalked() const { return m_passes > 0 ? m_passes - 1 : 0; }
+    // While held back after a result: true, and the line is not drawn.
+    bool Held();
     void Show(int percent);
     // "  all 31%, 2:10 left" in a batch whose size is known, else empty.
     std::string BatchText(int percent) const;
@@ -72,4 +89,7 @@ class ProgressLine : public JobReporter {
     std::uint64_t m_doneBytes = 0; // of the movies before this one
     std::uint64_t m_movieBytes = 0;
     bool m_inBatch = false;
+    Unread m_unread;        // empty: no reader is waited for
+    bool m_holding = false; // since the last result, until its reader took it
+    std::optional<std::chrono::steady_clock::time_point> m_resultTaken;
 };

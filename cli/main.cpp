@@ -94,7 +94,12 @@ int RunBatch(const CommandLine& line, const std::vector<FolderMovie>& movies,
         total += sizes.back();
     }
     progress.BeginBatch(total);
-    SummaryOutput output;
+    if (visible && IsPipe(stdout)) {
+        // A reader such as tee copies the result lines onto this terminal
+        // some time after they were written.
+        progress.HoldForResults([] { return PipeHoldsUnread(stdout); });
+    }
+    SummaryOutput output(progress);
     const auto one = line.Repair ? RepairOne : ExtractOne;
     const std::vector<bool> repeated = NamesRepeated(movies);
     for (std::size_t i = 0; i < movies.size(); ++i) {

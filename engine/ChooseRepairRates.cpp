@@ -50,6 +50,24 @@ std::string HzText(std::uint32_t rate) {
     return std::to_string(rate) + " Hz";
 }
 
+// "640 × 480", the sign in UTF-8 as the names in the notes are.
+std::string SizeText(const FrameSize& size) {
+    return std::to_string(size.Width) + " \xC3\x97 " + std::to_string(size.Height);
+}
+
+// How a source's first whole frame compares with the walked movie's: the
+// camera's modes differ in frame size, so a source of another size is of
+// another mode, and its rates are not this movie's. The one rule for every
+// source that is not the movie's own.
+enum class SizeMatch { Same, Other, Unknown };
+
+SizeMatch MatchSize(const RateSource& source, const WholeFrameWalk& walk) {
+    if (!source.Size || !walk.Size) {
+        return SizeMatch::Unknown;
+    }
+    return *source.Size == *walk.Size ? SizeMatch::Same : SizeMatch::Other;
+}
+
 // The two rates as they are being chosen, each with the source it came from
 // (empty for the movie's own description).
 struct Choice {
@@ -129,13 +147,19 @@ Choice RequestedRates(const RateRequest& request) {
 }
 
 // Takes what the --like movie offers and choice lacks; notes each rate it was
-// asked for and could not give, and why.
-void TakeLike(Choice& choice, const std::string& like, const SourceReader& read,
-              std::vector<std::string>& notes) {
+// asked for and could not give, and why. A movie whose frames are of another
+// size gives nothing: *refusal says so.
+void TakeLike(Choice& choice, const WholeFrameWalk& walk, const std::string& like,
+              const SourceReader& read, std::vector<std::string>& notes, std::string* refusal) {
     const std::string from = "--like " + like;
     const bool neededFrames = !choice.Frames;
     const bool neededSound = !choice.Sound;
     const std::optional<RateSource> source = read(like);
+    if (source && MatchSize(*source, walk) == SizeMatch::Other) {
+        *refusal = "the frames of " + from + " are " + SizeText(*source->Size) + ", this movie's " +
+                   SizeText(*walk.Size) + ": its rates are not this movie's; nothing was written.";
+        return;
+    }
     const Offered offered = source ? RatesOf(source->Description) : Offered{};
     choice.Take(offered, from);
     const bool noFrames = neededFrames && !choice.Frames;
@@ -189,7 +213,7 @@ void TakeNeighbours(Choice& choice, const WholeFrameWalk& walk,
             continue;
         }
         const std::optional<RateSource> source = read(neighbour);
-        if (source && source->Size == walk.Size) {
+        if (source && MatchSize(*source, walk) == SizeMatch::Same) {
             choice.Take(RatesOf(source->Description), NamePart(neighbour) + " beside it");
         }
     }
@@ -219,7 +243,10 @@ ChosenRates ChooseRepairRates(const WholeFrameWalk& walk, const RateRequest& req
     ChosenRates chosen;
     Choice choice = RequestedRates(request);
     if (!choice.Complete() && !request.Like.empty()) {
-        TakeLike(choice, request.Like, read, chosen.Notes);
+        TakeLike(choice, walk, request.Like, read, chosen.Notes, &chosen.Refusal);
+        if (!chosen.Refusal.empty()) {
+            return chosen;
+        }
     }
     // The movie's own description: a source of its own, and what the user's
     // word is held against.

@@ -35,6 +35,10 @@ struct ChosenRates {
     std::vector<std::string> Notes;
     // No rates: what is missing and what to give, one sentence.
     std::string Problem;
+    // No rates because the --like movie's frames are of another size than
+    // the walked movie's: one sentence that gives both sizes and ends with a
+    // full stop. The movie is refused rather than given another mode's rates.
+    std::string Refusal;
 };
 
 // Reads what a movie offers as a rate source; nothing when it cannot be
@@ -47,10 +51,13 @@ using SourceReader = std::function<std::optional<RateSource>(const std::string& 
 // description (walk.Description), unless it lists fewer frames than the walk
 // found, which shows it is not this movie's; then the movies in neighbours,
 // nearest first, whose first whole frame has walk.Size ("_repaired" in a
-// name passes a movie over). A description gives a frame rate when it has
-// one and a sound rate when its sound is 8-bit unsigned mono at 1 to 65535
-// Hz; a source may give one and not the other, and the next one completes
-// it. Sources are read only while a rate is missing.
+// name passes a movie over). A --like movie whose first whole frame has
+// another size than walk.Size (both known) ends the choice with Refusal and
+// no rates: the user named a movie of another mode. A description gives a
+// frame rate when it has one and a sound rate when its sound is 8-bit
+// unsigned mono at 1 to 65535 Hz; a source may give one and not the other,
+// and the next one completes it. Sources are read only while a rate is
+// missing.
 ChosenRates ChooseRepairRates(const WholeFrameWalk& walk, const RateRequest& request,
                               const std::vector<std::string>& neighbours, const SourceReader& read);
 

@@ -67,7 +67,8 @@ std::optional<RepairRates> ChooseRates(const WholeFrameWalk& walk, const Bytes& 
     }
     const std::vector<std::string> neighbours = {"m_repaired.mov", "n.mov", "o.mov"};
     // Each source's description starts somewhere else in the input; one in
-    // four cannot be read, and "o.mov" has a frame size of its own.
+    // four cannot be read, and "o.mov" and "like.mov" may have a frame size
+    // of their own.
     const std::map<std::string, std::size_t> starts = {
         {"like.mov", 0},
         {"n.mov", (control >> 3) * input.size() / 32},
@@ -87,17 +88,22 @@ std::optional<RepairRates> ChooseRates(const WholeFrameWalk& walk, const Bytes& 
         source.Description = ExpectedDescription(
             Bytes(input.begin() + static_cast<std::ptrdiff_t>(start->second), input.end()));
         source.Size = walk.Size;
-        if (path == "o.mov" && walk.Size) {
-            source.Size->Width =
-                static_cast<std::uint16_t>(source.Size->Width + ((control & 0x20) != 0 ? 1 : 0));
+        const unsigned char otherSize = path == "o.mov" ? 0x20 : path == "like.mov" ? 0x40 : 0;
+        if (walk.Size && (control & otherSize) != 0) {
+            source.Size->Width = static_cast<std::uint16_t>(source.Size->Width + 1);
         }
         offered.push_back(source.Description);
         return source;
     };
     const ChosenRates chosen = ChooseRepairRates(walk, request, neighbours, reader);
 
-    FUZZ_CHECK(chosen.Rates.has_value() == chosen.Problem.empty());
-    FUZZ_CHECK(chosen.Rates || EndsWithFullStop(chosen.Problem));
+    // Rates, or one sentence why none: a rate missing, or a --like movie of
+    // another frame size, which ends the choice before any neighbour.
+    const bool likeOfOtherSize = read.contains("like.mov") && walk.Size && (control & 0x40) != 0;
+    FUZZ_CHECK(chosen.Refusal.empty() != likeOfOtherSize);
+    FUZZ_CHECK(!likeOfOtherSize || (read.size() == 1 && chosen.Problem.empty()));
+    FUZZ_CHECK(chosen.Rates.has_value() == (chosen.Problem.empty() && chosen.Refusal.empty()));
+    FUZZ_CHECK(chosen.Rates || EndsWithFullStop(chosen.Problem + chosen.Refusal));
     for (const std::string& note : chosen.Notes) {
         FUZZ_CHECK(EndsWithFullStop(note));
     }

@@ -62,6 +62,10 @@ RepairPlan PlanRepair(const std::string& moviePath, const RateRequest& request,
         plan.Walk, request,
         bothGiven ? std::vector<std::string>{} : NeighboursNearestFirst(moviePath), ReadRateSource);
     plan.Notes.insert(plan.Notes.end(), plan.Chosen.Notes.begin(), plan.Chosen.Notes.end());
+    if (!plan.Chosen.Refusal.empty()) {
+        plan.Refusal = plan.Chosen.Refusal;
+        return Ended(std::move(plan), RepairStep::Refused);
+    }
     if (!plan.Chosen.Rates) {
         return Ended(std::move(plan), RepairStep::NoRates);
     }

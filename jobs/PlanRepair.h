@@ -17,7 +17,8 @@ enum class RepairStep {
     AlreadyRepaired, // its name is a repaired movie's: it is passed over
     NothingToRepair, // its own index reads whole: it plays as it is
     Stopped,         // the stop came first
-    Refused,         // the walk found nothing to repair (Refusal says why)
+    Refused,         // the walk found nothing to repair, or the --like movie is of another
+                     // frame size (Refusal says why)
     NoRates,         // a rate is missing (Chosen.Problem says what to give)
     Unplayable,      // the repaired movie would not read whole (Refusal says why)
     Ready,           // Pieces are the repaired movie, read back whole
@@ -49,7 +50,8 @@ struct RepairPlan {
 // to reporter as its file name and looking at stop), its rates chosen
 // (ChooseRepairRates) from request, the movie's own description and, only
 // while a rate is missing, the movies beside it (NeighboursNearestFirst, read
-// with ReadRateSource); then the repaired movie's pieces are read back as
+// with ReadRateSource), a --like movie of another frame size refusing it;
+// then the repaired movie's pieces are read back as
 // players read them (RepairedMovieBytes, CheckMovieIndex, Exact) before the
 // plan is Ready: no front end ever offers a movie that does not play.
 // WriteRepairedMovie writes Pieces from plan.Movie; a front end without

@@ -23,7 +23,7 @@ const FrameSize kOtherSize{320, 240};
 
 struct Source {
     MovieDescription Description;
-    FrameSize Size = kSize;
+    std::optional<FrameSize> Size = kSize;
 };
 
 } // namespace
@@ -46,6 +46,8 @@ TEST(ChooseRepairRates, TakesEachRateFromTheFirstSourceThatHasIt) {
         {"d.mov", {Description(FrameRate{12, 1}, 44100)}},
         {"c_repaired.mov", {Description(FrameRate{5, 1}, 5000)}},
         {"fast.mov", {Description(std::nullopt, 65535)}},
+        {"other.mov", {Description(FrameRate{25, 1}, 8000), kOtherSize}},
+        {"unsized.mov", {Description(FrameRate{10, 1}, 22050), std::nullopt}},
     };
     const struct {
         const char* name;
@@ -55,6 +57,7 @@ TEST(ChooseRepairRates, TakesEachRateFromTheFirstSourceThatHasIt) {
         std::optional<RepairRates> rates;
         std::vector<std::string> notes;
         std::string problem;
+        std::string refusal = {};
     } cases[] = {
         {"the own description whole", whole, {}, {"d.mov"}, RepairRates{{15, 1}, 8000}, {}, ""},
         {"the own description half, a neighbour completes it",
@@ -113,6 +116,24 @@ TEST(ChooseRepairRates, TakesEachRateFromTheFirstSourceThatHasIt) {
          {"--like gone.mov gives no rates: it cannot be opened or is no camera movie.",
           "the rates are taken from a.mov beside it."},
          ""},
+        // Named by the user, a movie of another mode is no source to pass
+        // over: the repair is refused, though a neighbour would serve.
+        {"--like of another frame size",
+         lost,
+         {.Fps = 0, .SoundRate = 0, .Like = "other.mov"},
+         {"a.mov"},
+         std::nullopt,
+         {},
+         "",
+         "the frames of --like other.mov are 320 \xC3\x97 240, this movie's 640 \xC3\x97 480: its "
+         "rates are not this movie's; nothing was written."},
+        {"--like whose frame size is unknown serves",
+         lost,
+         {.Fps = 0, .SoundRate = 0, .Like = "unsized.mov"},
+         {},
+         RepairRates{{10, 1}, 22050},
+         {"the rates are taken from --like unsized.mov."},
+         ""},
         {"neighbours: another frame size and a repaired movie are passed over",
          lost,
          {},
@@ -166,6 +187,7 @@ TEST(ChooseRepairRates, TakesEachRateFromTheFirstSourceThatHasIt) {
         EXPECT_EQ(chosen.Rates, c.rates);
         EXPECT_EQ(chosen.Notes, c.notes);
         EXPECT_EQ(chosen.Problem, c.problem);
+        EXPECT_EQ(chosen.Refusal, c.refusal);
         if (c.request.Fps != 0 && c.request.SoundRate != 0) {
             EXPECT_TRUE(read.empty()) << "a source was read though the user gave both rates";
         }

@@ -37,6 +37,37 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
+// The lines a terminal shows after it received bytes, as far as korvex-cli
+// and a reader of its results write there: a carriage return goes back to
+// the line's start, a line feed to the next line's, and every other byte
+// takes a column, over what stood there. Blanks at a line's end are not
+// shown; the lines that hold nothing else are left out.
+std::vector<std::string> ScreenLines(const std::string& received) {
+    std::vector<std::string> lines(1);
+    std::size_t column = 0;
+    for (const char c : received) {
+        if (c == '\r' || c == '\n') {
+            column = 0;
+            if (c == '\n') {
+                lines.emplace_back();
+            }
+        } else if (column < lines.back().size()) {
+            lines.back()[column++] = c;
+        } else {
+            lines.back() += c;
+            ++column;
+        }
+    }
+    std::vector<std::string> shown;
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) {
+            shown.push_back(line);
+        }
+    }
+    return shown;
+}
+
 // A WAV file of these samples as korvex-cli writes it.
 Bytes WavFile(std::uint32_t rate, const Bytes& samples) {
     const auto count = static_cast<std::uint32_t>(samples.size());
@@ -397,6 +428,55 @@ TEST_F(KorvexCli, ProgressLineOnlyOnATerminalAndNotWhenQuiet) {
     const ProgramResult quiet = Cli({"-q", "clip.mov"}, true);
     EXPECT_EQ(quiet.ExitCode, 0);
     EXPECT_EQ(quiet.Err, "");
+}
+
+// Each result line stands whole on the terminal whatever standard output
+// is: the progress line is erased before it, and where a reader (tee) copies
+// it onto the terminal later, is not drawn again before the copy is there.
+// Without a terminal on standard error, nothing but text goes there.
+TEST_F(KorvexCli, ResultLinesStandWholeOnTheTerminalWhereverStandardOutputGoes) {
+    const std::vector<std::string> movies = {"a.mov", "b.mov", "c.mov"};
+    // b.mov's progress line shows long enough for a reader to copy a.mov's
+    // result behind it.
+    for (const std::string& movie : movies) {
+        WriteMovie(movie, SmallMovie(movie == "b.mov" ? 3000 : 3));
+    }
+    const auto run = [&](const std::string& output, ProgramOptions::Terminal stdoutOnTerminal) {
+        std::vector<std::string> arguments = {"-o", output};
+        arguments.insert(arguments.end(), movies.begin(), movies.end());
+        ProgramOptions options{m_folder.Path().string(), true};
+        options.StdoutOnTerminal = stdoutOnTerminal;
+        return RunProgram(kCli, arguments, options);
+    };
+
+    const ProgramResult plain = Cli({"-o", "plain", "a.mov", "b.mov", "c.mov"});
+    EXPECT_EQ(plain.ExitCode, 0);
+    EXPECT_EQ(plain.Err, "");
+    std::vector<std::string> results;
+    for (std::size_t at = 0, end; (end = plain.Out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        results.push_back(plain.Out.substr(at, end - at));
+    }
+    ASSERT_EQ(results.size(), movies.size()) << plain.Out;
+
+    const struct {
+        const char* name;
+        ProgramOptions::Terminal stdoutOnTerminal;
+        std::string out;
+    } cases[] = {
+        {"standard output on the same terminal", ProgramOptions::Terminal::Same, ""},
+        {"standard output a pipe that tee copies onto the terminal",
+         ProgramOptions::Terminal::ThroughTee, plain.Out},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const ProgramResult shown = run("out" + std::to_string(i), c.stdoutOnTerminal);
+        EXPECT_EQ(shown.ExitCode, 0);
+        EXPECT_EQ(shown.Out, c.out);
+        EXPECT_NE(shown.Err.find("\r[1/3] a.mov  0%"), std::string::npos) << shown.Err;
+        EXPECT_EQ(ScreenLines(shown.Err), results) << testing::PrintToString(shown.Err);
+    }
 }
 
 TEST_F(KorvexCli, PicturesThatCannotBeCreatedMakeTheRunFail) {
@@ -880,6 +960,14 @@ TEST_F(KorvexCli, RepairTakesItsRatesFromTheFirstSourceThatServes) {
          "b.mov: no rates for the repair: its own description is lost or damaged, and no "
          "healthy movie of the same frame size lies beside it; give --like GOOD.mov (a movie of "
          "the same camera and mode) or --fps N and --rate HZ.\n",
+         ""},
+        {"a --like of another frame size is refused, though a neighbour would serve",
+         {{"b.mov", broken}, {"c.mov", healthy}, {"ref/other.mov", otherSize}},
+         {"--like", "ref/other.mov", "b.mov"},
+         1,
+         "",
+         "b.mov: the frames of --like ref/other.mov are 80 \xC3\x97 60, this movie's 64 \xC3\x97 "
+         "48: its rates are not this movie's; nothing was written.\n",
          ""},
         {"none: --rate alone",
          {{"b.mov", broken}},

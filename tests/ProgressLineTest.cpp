@@ -118,6 +118,56 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecondButAlwaysAtTheStartAndTheEnd) {
                           "\rnext.mov  0%  0 frames  ");
 }
 
+// Where a reader copies the result lines onto the terminal later (tee), the
+// line stays away after each one until the reader has taken it and the
+// redraw interval has gone by since; without that reader (results on the
+// terminal itself, or in a file) the next movie is drawn at once.
+TEST(ProgressLine, AfterAResultWaitsForItsReaderWhereOneCopiesIt) {
+    for (const bool reader : {true, false}) {
+        SCOPED_TRACE(reader ? "a reader copies the results" : "no reader");
+        const Written out;
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        const auto wait = [&](std::chrono::milliseconds elapsed) { *now += elapsed; };
+        bool unread = false;
+        ProgressLine line(out.Stream(), true, 80, [now] { return *now; });
+        if (reader) {
+            line.HoldForResults([&] { return unread; });
+        }
+        line.Begin("a.mov");
+        line.ReportPass(0, "status");
+        line.ClearForResult(); // a.mov's result is written
+        unread = true;
+        line.Begin("b.mov");
+        line.ReportPass(0, "status"); // unread: held
+        wait(std::chrono::seconds(5));
+        line.ReportPass(10, "status"); // unread however long: held
+        unread = false;
+        line.ReportPass(20, "status"); // just taken: held
+        wait(std::chrono::milliseconds(99));
+        line.Complete(); // the end as well
+        line.ClearForResult();
+        unread = true;
+        line.Begin("c.mov");
+        line.ReportPass(0, "status");
+        unread = false;
+        line.ReportPass(10, "status");
+        wait(std::chrono::milliseconds(100));
+        line.ReportPass(20, "status"); // taken a redraw interval ago: drawn
+        line.Complete();
+        const auto clear = [](std::size_t columns) {
+            return "\r" + std::string(columns, ' ') + "\r";
+        };
+        EXPECT_EQ(out.Text(),
+                  reader
+                      ? "\ra.mov  0%  0 frames" + clear(19) +
+                            "\rc.mov  20%  2 frames\rc.mov  100%  2 frames"
+                      : "\ra.mov  0%  0 frames" + clear(19) +
+                            "\rb.mov  0%  0 frames\rb.mov  10%  1 frame\rb.mov  100%  2 frames" +
+                            clear(21) +
+                            "\rc.mov  0%  0 frames\rc.mov  20%  2 frames\rc.mov  100%  2 frames");
+    }
+}
+
 // Hidden (no terminal), the line writes nothing: the frames found reach the
 // user through the movie's summary line.
 TEST(ProgressLine, DrawsNothingWhenHidden) {

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr uid_t kNobody = 65534;
+// How long the late reader of Terminal::ThroughTee waits for the terminal to
+// receive more before it copies a piece anyway.
+constexpr int kTeeLateMilliseconds = 200;
 
 std::string Fork(const std::function<std::string()>& body, bool dropPrivileges) {
     int pipeEnds[2];
@@ -88,6 +92,20 @@ std::string ReadAll(int fd) {
     }
 }
 
+void WriteAll(int fd, const char* at, std::size_t left) {
+    while (left > 0) {
+        const ssize_t put = ::write(fd, at, left);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return;
+        }
+        at += put;
+        left -= static_cast<std::size_t>(put);
+    }
+}
+
 std::FILE* CheckedTempFile() {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
@@ -153,6 +171,24 @@ StartedProgram::StartedProgram(const std::string& program,
         }
         out = ends[1];
     }
+    using Terminal = ProgramOptions::Terminal;
+    if (options.StdoutOnTerminal != Terminal::None && terminalSide < 0) {
+        throw std::runtime_error("standard output on a terminal wants StderrIsTerminal");
+    }
+    if (options.StdoutOnTerminal == Terminal::Same) {
+        out = terminalSide;
+    } else if (options.StdoutOnTerminal == Terminal::ThroughTee) {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) != 0) {
+            throw std::runtime_error("no pipe for standard output");
+        }
+        m_teeFrom = ends[0];
+        m_teeTo = ::dup(terminalSide);
+        // Neither is the program's: it holds the writing end alone.
+        ::fcntl(m_teeFrom, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_teeTo, F_SETFD, FD_CLOEXEC);
+        out = ends[1];
+    }
     if (out < 0) {
         throw std::runtime_error("no standard output for the program");
     }
@@ -172,7 +208,7 @@ StartedProgram::StartedProgram(const std::string& program,
         ::_exit(127);
     }
     ::close(nothing);
-    if (out != ::fileno(m_out)) {
+    if (out != ::fileno(m_out) && out != terminalSide) {
         ::close(out);
     }
     if (terminalSide >= 0) {
@@ -189,8 +225,10 @@ StartedProgram::~StartedProgram() {
         while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    if (m_terminal >= 0) {
-        ::close(m_terminal);
+    for (int fd : {m_terminal, m_teeFrom, m_teeTo}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
     for (std::FILE* file : {m_out, m_err}) {
         if (file != nullptr) {
@@ -222,8 +260,56 @@ void StartedProgram::HoldTerminal(bool held) {
 
 ProgramResult StartedProgram::Wait() {
     ProgramResult result;
+    std::string teed;
+    if (m_teeFrom >= 0) {
+        // As tee when it comes late: a piece of standard output is copied
+        // onto the terminal only once the terminal has received more after
+        // it, or a while went by; the terminal is read meanwhile.
+        char buffer[4096];
+        // Reads what the terminal received, waiting at most milliseconds
+        // for it; false when it received nothing.
+        const auto readTerminal = [&](int milliseconds) {
+            pollfd terminal = {m_terminal, POLLIN, 0};
+            if (::poll(&terminal, 1, milliseconds) <= 0 || (terminal.revents & POLLIN) == 0) {
+                return false;
+            }
+            const ssize_t n = ::read(m_terminal, buffer, sizeof buffer);
+            if (n <= 0) {
+                return false;
+            }
+            result.Err.append(buffer, static_cast<std::size_t>(n));
+            return true;
+        };
+        pollfd ends[2] = {{m_terminal, POLLIN, 0}, {m_teeFrom, POLLIN, 0}};
+        for (bool open = true; open;) {
+            if (::poll(ends, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            if ((ends[0].revents & POLLIN) != 0) {
+                readTerminal(0);
+            }
+            if ((ends[1].revents & (POLLIN | POLLHUP)) != 0) {
+                while (readTerminal(0)) {
+                }
+                readTerminal(kTeeLateMilliseconds);
+                const ssize_t n = ::read(m_teeFrom, buffer, sizeof buffer);
+                if (n > 0) {
+                    teed.append(buffer, static_cast<std::size_t>(n));
+                    WriteAll(m_teeTo, buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    open = false;
+                }
+            }
+        }
+        ::close(m_teeFrom);
+        ::close(m_teeTo); // the terminal's reading now ends with the program's side
+        m_teeFrom = m_teeTo = -1;
+    }
     if (m_terminal >= 0) {
-        result.Err = ReadAll(m_terminal);
+        result.Err += ReadAll(m_terminal);
         ::close(m_terminal);
         m_terminal = -1;
     }
@@ -233,7 +319,7 @@ ProgramResult StartedProgram::Wait() {
     m_pid = -1;
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.Out = Rewound(m_out);
+    result.Out = Rewound(m_out) + teed;
     m_out = nullptr;
     if (m_err != nullptr) {
         result.Err = Rewound(m_err);

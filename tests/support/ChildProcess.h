@@ -23,6 +23,13 @@ struct ProgramOptions {
     // pipe whose reading end is already closed.
     std::string StdoutPath{};
     bool StdoutClosedPipe = false;
+    // With StderrIsTerminal: standard output on that terminal too (Err then
+    // holds both, Out stays empty), or a pipe that Wait reads as tee does
+    // when it comes late: it copies each piece onto the terminal once the
+    // terminal has received more after it, or 200 ms went by (Out holds the
+    // pipe's bytes, Err all the terminal received).
+    enum class Terminal { None, Same, ThroughTee };
+    Terminal StdoutOnTerminal = Terminal::None;
 };
 
 struct ProgramResult {
@@ -68,4 +75,6 @@ class StartedProgram {
     std::FILE* m_out = nullptr;
     std::FILE* m_err = nullptr; // nullptr when stderr is the terminal
     int m_terminal = -1;        // the terminal's reading side, or -1
+    int m_teeFrom = -1;         // the reading end of the pipe on standard output, or -1
+    int m_teeTo = -1;           // the terminal's program side, written as tee does, or -1
 };
