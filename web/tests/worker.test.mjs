@@ -204,6 +204,30 @@ test('more than 65535 frames: a ZIP64 archive that Python reads whole', async ()
   assert.equal(listed.trim(), '66001 long.jpg long_65999.jpg long.wav');
 });
 
+// A take's ZIP as the page has it made (take-zip.js): every movie walked
+// among messages handed back, the file of the i-th dated modified(i).
+// Returns the movies handed and the engine's "takeZip" message.
+function TakeZipOf(engine, messages, name, modified = () => Date.now()) {
+  const context = {};
+  vm.runInNewContext(`${fs.readFileSync(path.join(sourceWeb, 'take-zip.js'), 'utf8')}
+    this.TakeZip = TakeZip;`, context);
+  const walked = messages.filter((m) => m.type === 'movie').flatMap((movie) => {
+    const done = messages.find((m) => m.type === 'done' && m.movie === movie.movie);
+    if (!done) return [];
+    const pictures = messages.filter((m) => m.type === 'progress' && m.movie === movie.movie)
+      .flatMap((m) => [...m.pictures]);
+    return [{ path: movie.path, folder: movie.folder,
+      pictures: Float64Array.from([...done.crcs].flatMap((crc, j) =>
+        [pictures[2 * j], pictures[2 * j + 1], crc])),
+      soundMade: done.soundMade, soundPieces: done.soundPieces, soundName: done.soundName,
+      soundCrc: done.soundCrc, zipName: done.zipName }];
+  }).map((movie, i) => ({ ...movie, modified: modified(i) }));
+  context.TakeZip(engine, name, walked);
+  const zip = messages.at(-1);
+  assert.equal(zip.type, 'takeZip');
+  return { walked, zip };
+}
+
 test('a folder\'s take in one ZIP: korvex-cli -r -w -o DIR\'s files, byte for byte', async () => {
   const folder = path.join(scratch, 'take');
   const dcim = path.join(folder, 'DCIM');
@@ -222,28 +246,12 @@ test('a folder\'s take in one ZIP: korvex-cli -r -w -o DIR\'s files, byte for by
 
   const { engine, messages } = await EngineOver(folder);
   TakeIn(engine, ['DCIM']);
-  const context = {};
-  vm.runInNewContext(`${fs.readFileSync(path.join(sourceWeb, 'take-zip.js'), 'utf8')}
-    this.TakeZip = TakeZip;`, context);
   // Each movie's own time dates its entries.
   const moment = new Date(2024, 4, 17, 13, 45, 58).getTime();
-  const walked = messages.filter((m) => m.type === 'movie').flatMap((movie) => {
-    const done = messages.find((m) => m.type === 'done' && m.movie === movie.movie);
-    if (!done) return [];
-    const pictures = messages.filter((m) => m.type === 'progress' && m.movie === movie.movie)
-      .flatMap((m) => [...m.pictures]);
-    return [{ path: movie.path, folder: movie.folder,
-      pictures: Float64Array.from([...done.crcs].flatMap((crc, j) =>
-        [pictures[2 * j], pictures[2 * j + 1], crc])),
-      soundMade: done.soundMade, soundPieces: done.soundPieces, soundName: done.soundName,
-      soundCrc: done.soundCrc, zipName: done.zipName }];
-  }).map((movie, i) => ({ ...movie, modified: moment + i * 60000 }));
+  const { walked, zip } = TakeZipOf(engine, messages, 'DCIM', (i) => moment + i * 60000);
   assert.deepEqual(walked.map((m) => [m.path, m.folder]), [
     ['DCIM/100OLYMP/P1010001.MOV', '100OLYMP/'], ['DCIM/100OLYMP/P1010001_1.MOV', '100OLYMP/'],
     ['DCIM/101OLYMP/P1010001.MOV', '101OLYMP/'], ['DCIM/DCIM.MOV', ''], ['DCIM/RAW.MOV', '']]);
-  context.TakeZip(engine, 'DCIM', walked);
-  const zip = messages.at(-1);
-  assert.equal(zip.type, 'takeZip');
   assert.equal(zip.name, 'DCIM_1.zip');
 
   const zipPath = path.join(scratch, zip.name);
@@ -273,32 +281,48 @@ test('a folder\'s take in one ZIP: korvex-cli -r -w -o DIR\'s files, byte for by
 // classic script): the pieces' bytes in order, whether the frames lie close
 // (the sound's slices join the pictures' reads), far apart (the sound's
 // slices are taken from the pictures' reads, held until the ZIP stores the
-// sound) or in runs longer than one read.
+// sound) or in runs longer than one read, and of several movies in a
+// folder's ZIP.
 test('pieces.js: the ZIP\'s bytes from the movie in large reads', async () => {
   const context = { ReadableStream };
   vm.runInNewContext(`${fs.readFileSync(path.join(sourceWeb, 'pieces.js'), 'utf8')}
     this.PiecesStream = PiecesStream;`, context);
   const folder = path.join(scratch, 'pieces');
+  // In one ZIP, in this order: a movie's slices are never read from another,
+  // though another's large reads cover its sound (close after apart), or its
+  // frames begin just behind the end of the one before (late after close:
+  // its frames lie behind a larger header).
   const movies = {
-    'close.mov': ['--frames', '30', '--size', '64x48'],
-    'apart.mov': ['--frames', '40', '--size', '640x480', '--detail', '8'],
     'long.mov': ['--frames', '150', '--size', '640x480', '--detail', '8'],
+    'apart.mov': ['--frames', '40', '--size', '640x480', '--detail', '8'],
+    'close.mov': ['--frames', '30', '--size', '64x48'],
+    'late.mov': ['--frames', '3', '--v', '52000'],
   };
   for (const [name, options] of Object.entries(movies)) {
     Make(path.join(folder, name), ...options);
   }
-  const messages = await Take(folder, Object.keys(movies));
+  const { engine, messages } = await EngineOver(folder);
+  TakeIn(engine, Object.keys(movies));
+  const Streamed = async (files, made, pieces) => {
+    const chunks = [];
+    for await (const chunk of context.PiecesStream(files.map((bytes) => new Blob([bytes])),
+      made, pieces)) {
+      chunks.push(chunk);
+    }
+    return Buffer.concat(chunks);
+  };
   for (const name of Object.keys(movies)) {
     const movie = messages.find((m) => m.type === 'movie' && m.name === name);
     const done = messages.find((m) => m.type === 'done' && m.movie === movie.movie);
     const bytes = fs.readFileSync(path.join(folder, name));
-    const chunks = [];
-    for await (const chunk of context.PiecesStream(new Blob([bytes]), done.zipMade,
-      done.zipPieces)) {
-      chunks.push(chunk);
-    }
-    assert.ok(Buffer.concat(chunks).equals(Assemble(bytes, done.zipMade, done.zipPieces)), name);
+    assert.ok((await Streamed([bytes], done.zipMade, done.zipPieces))
+      .equals(Assemble(bytes, done.zipMade, done.zipPieces)), name);
   }
+  // All three in one ZIP: each read from its own movie.
+  const { walked, zip } = TakeZipOf(engine, messages, 'pieces');
+  const files = walked.map((m) => fs.readFileSync(path.join(folder, m.path)));
+  assert.ok((await Streamed(files, zip.zipMade, zip.zipPieces))
+    .equals(Assemble(files, zip.zipMade, zip.zipPieces)));
 });
 
 // A movie made as options say and then cut inside its last frame, as a
