@@ -14,18 +14,18 @@ void BlobPieces::AddMade(std::span<const unsigned char> bytes) {
     m_pieces.push_back({false, start, m_made.size()});
 }
 
-void BlobPieces::AddMovie(std::uint64_t start, std::uint64_t end) {
+void BlobPieces::AddMovie(std::uint64_t start, std::uint64_t end, std::uint32_t movie) {
     if (end <= start) {
         return;
     }
     m_size += end - start;
-    m_pieces.push_back({true, start, end});
+    m_pieces.push_back({true, start, end, movie});
 }
 
-void BlobPieces::AddAll(const BlobPieces& other) {
+void BlobPieces::AddAll(const BlobPieces& other, std::uint32_t firstMovie) {
     for (const BlobPiece& piece : other.m_pieces) {
         if (piece.FromMovie) {
-            AddMovie(piece.Start, piece.End);
+            AddMovie(piece.Start, piece.End, firstMovie + piece.Movie);
         } else {
             AddMade(std::span(other.m_made).subspan(piece.Start, piece.End - piece.Start));
         }

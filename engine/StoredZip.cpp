@@ -96,8 +96,13 @@ Fields EndRecords(std::uint64_t count, std::uint64_t size, std::uint64_t offset)
 StoredZip::StoredZip(std::uint16_t dosTime, std::uint16_t dosDate)
     : m_time(dosTime), m_date(dosDate) {}
 
+void StoredZip::DateNextEntries(std::uint16_t dosTime, std::uint16_t dosDate) {
+    m_time = dosTime;
+    m_date = dosDate;
+}
+
 void StoredZip::AddLocalHeader(const std::string& name, std::uint32_t crc, std::uint64_t size) {
-    m_entries.push_back({name, crc, size, m_out.Size()});
+    m_entries.push_back({name, crc, size, m_out.Size(), m_time, m_date});
     const bool zip64 = NeedsZip64(size);
     Fields header;
     header.U32(kLocalHeader)
@@ -118,15 +123,16 @@ void StoredZip::AddLocalHeader(const std::string& name, std::uint32_t crc, std::
     m_out.AddMade(header.Bytes());
 }
 
-void StoredZip::Add(const std::string& name, std::uint32_t crc, const BlobPieces& content) {
+void StoredZip::Add(const std::string& name, std::uint32_t crc, const BlobPieces& content,
+                    std::uint32_t firstMovie) {
     AddLocalHeader(name, crc, content.Size());
-    m_out.AddAll(content);
+    m_out.AddAll(content, firstMovie);
 }
 
 void StoredZip::AddMovieSlice(const std::string& name, std::uint32_t crc, std::uint64_t start,
-                              std::uint64_t end) {
+                              std::uint64_t end, std::uint32_t movie) {
     AddLocalHeader(name, crc, end > start ? end - start : 0);
-    m_out.AddMovie(start, end);
+    m_out.AddMovie(start, end, movie);
 }
 
 std::vector<unsigned char> StoredZip::CentralDirectory() const {
@@ -148,8 +154,8 @@ std::vector<unsigned char> StoredZip::CentralDirectory() const {
             .U16(zip64 ? kVersionZip64 : kVersionStored)
             .U16(NameFlags(entry.Name))
             .U16(0) // stored
-            .U16(m_time)
-            .U16(m_date)
+            .U16(entry.Time)
+            .U16(entry.Date)
             .U32(entry.Crc)
             .U32(Field32(entry.Size))
             .U32(Field32(entry.Size))

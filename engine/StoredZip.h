@@ -16,12 +16,19 @@ class StoredZip {
     // dosTime and dosDate: every entry's modification time, in MS-DOS form.
     StoredZip(std::uint16_t dosTime, std::uint16_t dosDate);
 
+    // The entries added from now on are dated so (an archive of several
+    // movies dates each one's entries by its own time).
+    void DateNextEntries(std::uint16_t dosTime, std::uint16_t dosDate);
+
     // Appends an entry named name (UTF-8, "/" between folders) holding
-    // content, whose CRC-32 is crc.
-    void Add(const std::string& name, std::uint32_t crc, const BlobPieces& content);
-    // The same for content that is one slice [start, end) of the movie.
+    // content, whose CRC-32 is crc; content's movies are numbered from
+    // firstMovie on in the archive (BlobPieces::AddAll).
+    void Add(const std::string& name, std::uint32_t crc, const BlobPieces& content,
+             std::uint32_t firstMovie = 0);
+    // The same for content that is one slice [start, end) of movie number
+    // movie.
     void AddMovieSlice(const std::string& name, std::uint32_t crc, std::uint64_t start,
-                       std::uint64_t end);
+                       std::uint64_t end, std::uint32_t movie = 0);
 
     // The whole archive: the entries, the central directory and its end.
     // The writer is spent afterwards.
@@ -33,6 +40,8 @@ class StoredZip {
         std::uint32_t Crc;
         std::uint64_t Size;
         std::uint64_t Offset; // of its local header
+        std::uint16_t Time;
+        std::uint16_t Date;
     };
     void AddLocalHeader(const std::string& name, std::uint32_t crc, std::uint64_t size);
     // One central header per entry, in order.

@@ -27,21 +27,24 @@ TEST(BlobPieces, JoinsMadeBytesAndKeepsMovieSlicesApart) {
     EXPECT_EQ(pieces.Size(), 25u);
 }
 
-TEST(BlobPieces, AddsAllOfAnotherWithItsMadeBytesMoved) {
+TEST(BlobPieces, AddsAllOfAnotherWithItsMadeBytesMovedAndItsMoviesRenumbered) {
     BlobPieces content;
     content.AddMade(Made({7, 8}));
     content.AddMovie(1000, 5000000000); // past 4 GiB
     content.AddMade(Made({9}));
+    content.AddMovie(10, 20, 1);
 
     BlobPieces archive;
     archive.AddMade(Made({1, 2, 3}));
     archive.AddAll(content); // its first made bytes join the archive's last
     archive.AddAll(BlobPieces{});
+    archive.AddAll(content, 5); // a later movie's: its movies are 5 and 6
     const std::vector<BlobPiece> expected = {
-        {false, 0, 5}, {true, 1000, 5000000000}, {false, 5, 6}};
+        {false, 0, 5}, {true, 1000, 5000000000, 0}, {false, 5, 6}, {true, 10, 20, 1},
+        {false, 6, 8}, {true, 1000, 5000000000, 5}, {false, 8, 9}, {true, 10, 20, 6}};
     EXPECT_EQ(archive.Pieces(), expected);
-    EXPECT_EQ(archive.Made(), Made({1, 2, 3, 7, 8, 9}));
-    EXPECT_EQ(archive.Size(), 6u + 5000000000u - 1000u);
+    EXPECT_EQ(archive.Made(), Made({1, 2, 3, 7, 8, 9, 7, 8, 9}));
+    EXPECT_EQ(archive.Size(), 9u + 2 * (5000000000u - 1000u + 10u));
 }
 
 } // namespace

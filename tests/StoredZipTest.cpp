@@ -377,6 +377,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredZipLayout, testing::ValuesIn(kCases),
                              return std::string(info.param.Name);
                          });
 
+// A folder's archive: the entries of several movies, each dated by its own
+// movie and sliced from it.
+TEST(StoredZip, EntriesOfSeveralMoviesKeepTheirMovieAndTheirDate) {
+    const DosMoment first = ToDosMoment(2024, 5, 17, 13, 45, 58);
+    const DosMoment second = ToDosMoment(2025, 1, 2, 3, 4, 6);
+    StoredZip zip(first.Time, first.Date);
+    zip.AddMovieSlice("100OLYMP/P1010001.jpg", 1, 100, 150);
+    zip.DateNextEntries(second.Time, second.Date);
+    zip.AddMovieSlice("101OLYMP/P1010001.jpg", 2, 100, 160, 1);
+    BlobPieces sound;
+    const unsigned char header[] = {'R', 'I', 'F', 'F'};
+    sound.AddMade(header);
+    sound.AddMovie(200, 220);
+    zip.Add("101OLYMP/P1010001.wav", 3, sound, 1);
+    const BlobPieces archive = zip.Finish();
+
+    std::vector<BlobPiece> slices;
+    std::copy_if(archive.Pieces().begin(), archive.Pieces().end(), std::back_inserter(slices),
+                 [](const BlobPiece& piece) { return piece.FromMovie; });
+    const std::vector<BlobPiece> expected = {
+        {true, 100, 150, 0}, {true, 100, 160, 1}, {true, 200, 220, 1}};
+    EXPECT_EQ(slices, expected);
+    const ZipListing listing = ListZip(Layout(archive).Bytes(0, archive.Size()));
+    ASSERT_EQ(listing.Problem, "");
+    ASSERT_EQ(listing.Entries.size(), 3u);
+    const DosMoment dates[] = {first, second, second};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(listing.Entries[i].Time, dates[i].Time) << i;
+        EXPECT_EQ(listing.Entries[i].Date, dates[i].Date) << i;
+    }
+}
+
 TEST(StoredZip, DosMomentsStepTwoSecondsAndClampToTheirRange) {
     const struct {
         int year, month, day, hour, minute, second;

@@ -9,12 +9,16 @@
 // Messages, each with "type" and, but for "argument", "movie" (its number):
 //   argument  text: why an argument stands for no movie, or a subfolder
 //             skipped (korvex-cli -r's line)
-//   movie     path, name: a movie to be walked, in the order of the walks
+//   movie     path, name, folder (where its outputs go below korvex-cli -r
+//             -o's DIR: "100OLYMP/", or empty): a movie to be walked, in the
+//             order of the walks
 //   progress  percent (as korvex-cli's), framesText, first, pictures (Float64Array of
 //             start, end per picture, from the file's start), names: the
 //             pictures found since the last message
 //   done      frames, framesText, width, height (0 when unknown), fps (0 when unknown),
 //             fpsText, soundName, soundRate (0: raw), sound and zip (pieces),
+//             soundCrc and crcs (the CRC-32 of the sound file and of each
+//             picture, a Float64Array, for a take's ZIP),
 //             zipName, mp4Name, frameTimeScale and frameDuration (the MP4's
 //             exact rate; 0 when unknown), notes (korvex-cli's warnings),
 //             repairable (1 when the movie's index is lost, or disagrees
@@ -29,25 +33,49 @@
 //   unrepaired notes, text: korvex-cli --repair's lines and why nothing was
 //             made; needsRates (1 when a frame rate or a sound rate is missing:
 //             the user may give them)
-// Pieces: made (Uint8Array) and pieces (Float64Array of fromMovie, start,
-// end per piece; see BlobPieces).
+// and for a folder's take (KorvexTakeZipMovie, KorvexTakeZip):
+//   takeZip   name, zip (pieces): every movie handed, in one ZIP
+// Pieces: made (Uint8Array) and pieces (Float64Array of source, start, end
+// per piece: 0 for made bytes, else 1 + the movie's number; see BlobPieces).
 
 #include "engine/ChooseRepairRates.h"
 #include "jobs/RateBounds.h"
+#include "web/MovieOutputs.h"
 #include "web/RepairForPage.h"
 #include "web/TakeMovies.h"
+#include "web/TakeZip.h"
 #include "web/WorkerMessages.h"
 
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdint>
+#include <ctime>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> g_arguments;
 int g_nextMovie = 0;
+std::vector<TakeZipMovie> g_takeMovies;
+
+// Pieces as the page holds them (MessagePieces' two fields), of one movie.
+BlobPieces PagePieces(const unsigned char* made, const double* pieces, int count) {
+    BlobPieces blob;
+    for (int i = 0; i + 2 < count; i += 3) {
+        const auto start = static_cast<std::uint64_t>(pieces[i + 1]);
+        const auto end = static_cast<std::uint64_t>(pieces[i + 2]);
+        if (pieces[i] != 0) {
+            blob.AddMovie(start, end);
+        } else {
+            blob.AddMade(std::span(made + start, made + end));
+        }
+    }
+    return blob;
+}
 
 } // namespace
 
@@ -65,6 +93,46 @@ EMSCRIPTEN_KEEPALIVE void KorvexTake() {
     std::vector<std::string> arguments;
     arguments.swap(g_arguments);
     TakeMovies(arguments, &g_nextMovie);
+}
+
+// Hands one walked movie of a folder's take to the next KorvexTakeZip, as
+// the page was told of it: path and folder ("movie"), the file's
+// modification time (milliseconds since 1970, as the walk's ZIP is dated),
+// pictures (start, end and CRC-32 per picture; pictureCount of them), the
+// sound file's pieces, name and CRC-32 and the card's ZIP's name ("done").
+EMSCRIPTEN_KEEPALIVE void KorvexTakeZipMovie(const char* path, const char* folder, double modified,
+                                             const double* pictures, int pictureCount,
+                                             const unsigned char* soundMade,
+                                             const double* soundPieces, int soundPieceCount,
+                                             const char* soundName, double soundCrc,
+                                             const char* cardZipName) {
+    TakeZipMovie movie;
+    movie.Path = path;
+    movie.Folder = folder;
+    movie.Moment = LocalDosMoment(static_cast<std::time_t>(std::floor(modified / 1000)));
+    movie.Pictures.reserve(static_cast<std::size_t>(pictureCount));
+    for (int i = 0; i < pictureCount; ++i) {
+        movie.Pictures.push_back({static_cast<std::uint64_t>(pictures[3 * i]),
+                                  static_cast<std::uint64_t>(pictures[3 * i + 1]),
+                                  static_cast<std::uint32_t>(pictures[3 * i + 2])});
+    }
+    movie.SoundName = soundName;
+    movie.Sound = PagePieces(soundMade, soundPieces, soundPieceCount);
+    movie.SoundCrc = static_cast<std::uint32_t>(soundCrc);
+    movie.CardZipName = cardZipName;
+    g_takeMovies.push_back(std::move(movie));
+}
+
+// Lays out the ZIP of the movies handed since the last call (MakeTakeZip),
+// named after folderName, the folder chosen; tells the page "takeZip".
+EMSCRIPTEN_KEEPALIVE void KorvexTakeZip(const char* folderName) {
+    std::vector<TakeZipMovie> movies;
+    movies.swap(g_takeMovies);
+    const TakeZip take = MakeTakeZip(folderName, movies);
+    MessageBegin("takeZip", -1);
+    MessageText("name", take.Name.c_str());
+    MessagePieces("zip", take.Zip);
+    MessagePost();
 }
 
 // Repairs the movie number movie at path (relative to the current folder,

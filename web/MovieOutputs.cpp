@@ -9,6 +9,15 @@
 
 #include <numeric>
 
+DosMoment LocalDosMoment(std::time_t moment) {
+    std::tm local{};
+    if (::localtime_r(&moment, &local) == nullptr) {
+        return ToDosMoment(1980, 1, 1, 0, 0, 0);
+    }
+    return ToDosMoment(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec);
+}
+
 std::string PictureName(const std::string& displayName, std::size_t number) {
     return SuffixedName(BaseName(displayName), static_cast<std::int64_t>(number), ".jpg");
 }
@@ -43,6 +52,7 @@ MovieOutputs MakeMovieOutputs(const std::string& displayName, const RangeWalk& w
         zip.AddMovieSlice(folder + PictureName(displayName, i), picture.Crc, picture.Start,
                           picture.End);
     }
+    outputs.SoundCrc = soundCrc;
     zip.Add(folder + outputs.SoundName, soundCrc, outputs.Sound);
     // Movies of one name from two folders of a take get two archives.
     outputs.ZipName = SuffixedName(

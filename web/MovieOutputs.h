@@ -5,6 +5,7 @@
 #include "web/WalkRanges.h"
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,9 @@ struct MovieOutputs {
     // (ChooseWavRate), else the raw sound, as korvex-cli -w writes it.
     std::string SoundName;
     BlobPieces Sound;
-    std::uint32_t WavRate = 0; // 0: raw
-    std::string WavProblem;    // WavRate 0 only: why, as ChooseWavRate says it
+    std::uint32_t SoundCrc = 0; // of the whole file, its WAV header included
+    std::uint32_t WavRate = 0;  // 0: raw
+    std::string WavProblem;     // WavRate 0 only: why, as ChooseWavRate says it
     // Every picture and the sound file, stored.
     std::string ZipName;
     BlobPieces Zip;
@@ -25,6 +27,9 @@ struct MovieOutputs {
     // that movies whose ZIPs get distinct names get distinct MP4s.
     std::string Mp4Name;
 };
+
+// A moment as the ZIP dates its entries: in local time, as MS-DOS keeps it.
+DosMoment LocalDosMoment(std::time_t moment);
 
 // The name of the number-th picture (from 0) of the movie displayName.
 std::string PictureName(const std::string& displayName, std::size_t number);

@@ -9,6 +9,7 @@
 #include "jobs/JobNotes.h"
 #include "jobs/MovieArguments.h"
 #include "jobs/RefusalReason.h"
+#include "jobs/SameNames.h"
 #include "web/MovieOutputs.h"
 #include "web/WalkRanges.h"
 #include "web/WorkerMessages.h"
@@ -70,12 +71,7 @@ class PageReporter : public JobReporter {
 // The movie's modification time, as ZIP dates its entries.
 DosMoment ModifiedMoment(const std::string& path) {
     struct stat info {};
-    std::tm local{};
-    if (::stat(path.c_str(), &info) != 0 || ::localtime_r(&info.st_mtime, &local) == nullptr) {
-        return ToDosMoment(1980, 1, 1, 0, 0, 0);
-    }
-    return ToDosMoment(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                       local.tm_min, local.tm_sec);
+    return LocalDosMoment(::stat(path.c_str(), &info) == 0 ? info.st_mtime : 0);
 }
 
 // What korvex-cli -w says of a movie that it took apart whole, and whether a
@@ -123,6 +119,13 @@ void PostDone(int movie, const std::string& path, const RangeWalk& walk) {
     MessageText("soundName", outputs.SoundName.c_str());
     MessageNumber("soundRate", outputs.WavRate);
     MessagePieces("sound", outputs.Sound);
+    MessageNumber("soundCrc", outputs.SoundCrc);
+    std::vector<double> crcs;
+    crcs.reserve(walk.Pictures.size());
+    for (const PagePicture& picture : walk.Pictures) {
+        crcs.push_back(picture.Crc);
+    }
+    MessageNumbers("crcs", crcs.data(), crcs.size());
     MessageText("zipName", outputs.ZipName.c_str());
     MessagePieces("zip", outputs.Zip);
     MessageText("mp4Name", outputs.Mp4Name.c_str());
@@ -163,26 +166,51 @@ void TakeMovie(int movie, const std::string& path) {
 } // namespace
 
 void TakeMovies(const std::vector<std::string>& arguments, int* nextMovie) {
-    std::vector<std::pair<int, std::string>> movies;
+    // Every argument expanded first: the folders of the outputs keep movies
+    // of one name apart across the arguments, as korvex-cli -r -o does.
+    struct Expanded {
+        MovieArgument Argument;
+        std::string Failure; // when not empty: the argument's failure, and nothing else
+    };
+    std::vector<Expanded> expanded;
+    std::vector<FolderMovie> all;
     for (const std::string& argument : arguments) {
         try {
-            const MovieArgument expanded = ExpandMovieArgument(argument, true);
-            for (const UnreadFolder& unread : expanded.Unread) {
-                PostText("argument", -1, unread.Path + ": skipped: " + unread.Reason);
-            }
-            if (!expanded.Problem.empty()) {
-                PostText("argument", -1, argument + ": " + expanded.Problem);
-            }
-            for (const FolderMovie& found : expanded.Movies) {
-                const int movie = (*nextMovie)++;
-                movies.emplace_back(movie, found.Path);
-                MessageBegin("movie", movie);
-                MessageText("path", found.Path.c_str());
-                MessageText("name", NamePart(found.Path).c_str());
-                MessagePost();
-            }
+            expanded.push_back({ExpandMovieArgument(argument, true), {}});
+            all.insert(all.end(), expanded.back().Argument.Movies.begin(),
+                       expanded.back().Argument.Movies.end());
         } catch (const CException&) {
-            PostText("argument", -1, FailureLine(argument));
+            expanded.push_back({{}, FailureLine(argument)});
+        }
+    }
+    KeepSameNamesApart(all);
+
+    std::vector<std::pair<int, std::string>> movies;
+    auto inOutputs = all.begin();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& [expansion, failure] = expanded[i];
+        if (!failure.empty()) {
+            PostText("argument", -1, failure);
+            continue;
+        }
+        for (const UnreadFolder& unread : expansion.Unread) {
+            PostText("argument", -1, unread.Path + ": skipped: " + unread.Reason);
+        }
+        if (!expansion.Problem.empty()) {
+            PostText("argument", -1, arguments[i] + ": " + expansion.Problem);
+        }
+        for (const FolderMovie& found : expansion.Movies) {
+            const int movie = (*nextMovie)++;
+            movies.emplace_back(movie, found.Path);
+            std::string folder;
+            for (const std::string& part : (inOutputs++)->Subfolders) {
+                folder += part + "/";
+            }
+            MessageBegin("movie", movie);
+            MessageText("path", found.Path.c_str());
+            MessageText("name", NamePart(found.Path).c_str());
+            MessageText("folder", folder.c_str());
+            MessagePost();
         }
     }
     for (const auto& [movie, path] : movies) {

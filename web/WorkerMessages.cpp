@@ -77,7 +77,7 @@ void MessagePieces(const char* prefix, const BlobPieces& pieces) {
     std::vector<double> numbers;
     numbers.reserve(pieces.Pieces().size() * 3);
     for (const BlobPiece& piece : pieces.Pieces()) {
-        numbers.push_back(piece.FromMovie ? 1 : 0);
+        numbers.push_back(piece.FromMovie ? 1.0 + piece.Movie : 0.0);
         numbers.push_back(static_cast<double>(piece.Start));
         numbers.push_back(static_cast<double>(piece.End));
     }

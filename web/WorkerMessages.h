@@ -23,7 +23,8 @@ void MessagePost();
 void MessageTexts(const char* key, const std::vector<std::string>& texts);
 
 // pieces as two fields: <prefix>Made (Uint8Array) and <prefix>Pieces
-// (Float64Array of fromMovie, start, end per piece; see BlobPieces).
+// (Float64Array of source, start, end per piece: source 0 for made bytes,
+// else 1 + the number of the movie sliced; see BlobPieces).
 void MessagePieces(const char* prefix, const BlobPieces& pieces);
 
 // A message of only a text.

@@ -1,11 +1,13 @@
 // The page's thread: takes what the user chooses or drops to the worker and
-// shows what the worker says, one card per movie. Every rule of the program
+// shows what the worker says, one card per movie, and for a folder one card
+// more, which saves all its movies in one ZIP. Every rule of the program
 // (frames, names, rates, refusals) is the engine's, in the worker; the jobs
-// for it (a list of what was chosen, each movie's walk, a repair) wait in
-// one queue (jobs.js).
+// for it (a list of what was chosen, each movie's walk, a repair, a folder's
+// ZIP) wait in one queue (jobs.js).
 import { GroupedByName, TakeOfDrop, TakeOfFiles, TakeOfFolder } from './choose.js';
 import { MovieCard, ProblemCard } from './card.js';
 import { Jobs } from './jobs.js';
+import { TakeCard } from './take.js';
 
 const list = document.getElementById('movies');
 // For the tests and make bench-web: the worker in hand, and the way in for
@@ -16,28 +18,41 @@ const jobs = new Jobs((worker) => {
   page.worker = worker;
 });
 
-// A take ({groups}, choose.js): the worker lists its movies, each gets a card
-// and a walk of its own.
+// A take ({groups, folder}, choose.js): the worker lists its movies, each
+// gets a card and a walk of its own; a folder's take gets its card above
+// them.
 function Take(take) {
   if (take.groups.length === 0) {
     return;
   }
   const chosen = take.groups.flatMap((group) => group.arguments);
+  const whole = take.folder ? new TakeCard(take.folder, { add: (job) => jobs.Add(job) }) : null;
+  if (whole) {
+    list.append(whole.element);
+  }
   jobs.Add({
     message: { type: 'list', groups: take.groups },
     name: chosen.length === 1 ? chosen[0] : `${chosen[0]} and the rest chosen with it`,
     on: {
       argument: (message) => list.append(ProblemCard(message.text)),
-      movie: (message) => Movie(message, take.groups[message.group].files),
+      movie: (message) => {
+        const card = Movie(message, take.groups[message.group].files, () => whole?.Settled());
+        whole?.Add(message, card);
+      },
     },
-    onLost: (why) => list.append(ProblemCard(`The page's engine failed before it had ` +
-      `listed ${chosen.join(', ')}${why ? ` (${why})` : ''}: choose them again.`)),
+    onEnd: () => whole?.Listed(),
+    onLost: (why) => {
+      whole?.element.remove();
+      list.append(ProblemCard(`The page's engine failed before it had ` +
+        `listed ${chosen.join(', ')}${why ? ` (${why})` : ''}: choose them again.`));
+    },
   });
 }
 
-// A movie listed: its card, and its walk queued. groupFiles are the files it
-// was chosen with, among which a repair looks for a healthy movie.
-function Movie({ path, file }, groupFiles) {
+// A movie listed: its card, and its walk queued; settled() is told when the
+// walk is over, however it ended. groupFiles are the files it was chosen
+// with, among which a repair looks for a healthy movie. Returns the card.
+function Movie({ path, file }, groupFiles, settled) {
   let walk = null;
   const card = new MovieCard({ path, file }, {
     cancel: () => jobs.Cancel(walk),
@@ -75,10 +90,20 @@ function Movie({ path, file }, groupFiles) {
       failed: (message) => card.OnProblem(message.text),
     },
     onStart: () => card.OnStart(),
-    onEnd: () => card.OnWalkEnded(),
-    onCancel: () => card.OnCancelled(),
-    onLost: (why) => card.OnWorkerLost(why),
+    onEnd: () => {
+      card.OnWalkEnded();
+      settled();
+    },
+    onCancel: () => {
+      card.OnCancelled();
+      settled();
+    },
+    onLost: (why) => {
+      card.OnWorkerLost(why);
+      settled();
+    },
   });
+  return card;
 }
 
 const filesInput = document.getElementById('choose-files');

@@ -12,7 +12,7 @@ import { Thumbnails } from './thumbnails.js';
 import { kMostWavRate, WavBlob } from './wav.js';
 import { PageWords, RawSoundReason, RepairProblemWords } from './words.js';
 
-function Element(tag, className, text) {
+export function Element(tag, className, text) {
   const element = document.createElement(tag);
   if (className) {
     element.className = className;
@@ -31,7 +31,7 @@ function Button(text, onClick, className) {
 }
 
 // A file's size as people read it: "306 MB", "2.4 MB", "87 KB".
-function SizeText(bytes) {
+export function SizeText(bytes) {
   if (bytes < 1e6) {
     return `${Math.max(1, Math.round(bytes / 1e3))} KB`;
   }
@@ -47,6 +47,47 @@ function ReplaceKeepingFocus(parent, ...children) {
   if (hadFocus) {
     (parent.querySelector('button, input') ?? parent.closest('.card'))?.focus();
   }
+}
+
+// Download all: a button that saves the ZIP that pieces of files make (made
+// and pieces as the worker sends them, size bytes) streamed to the disk; while
+// it runs, the button waits and its progress, in a bar and in words, and a
+// Cancel stand beside it. Returns them in one element.
+export function DownloadAll(name, size, files, made, pieces) {
+  const element = Element('span', 'download');
+  const status = Element('span', 'save-status');
+  const button = Button(`Download all (${name}, ${SizeText(size)})`, async () => {
+    const stop = new AbortController();
+    const bar = Element('progress', 'saving');
+    bar.max = size;
+    bar.value = 0;
+    const cancel = Button('Cancel', () => stop.abort(), 'cancel cancel-save');
+    status.textContent = `Saving ${name}…`;
+    button.disabled = true;
+    button.after(bar, cancel);
+    let saved = false;
+    try {
+      saved = await SavePieces(name, 'application/zip', size, files, made, pieces, (bytes) => {
+        bar.value = bytes;
+        if (bytes > 0) {
+          status.textContent = `Saving ${name}: ${SizeText(bytes)} of ${SizeText(size)}`;
+        }
+      }, stop.signal);
+    } finally {
+      const hadFocus = document.activeElement === cancel;
+      bar.remove();
+      cancel.remove();
+      button.disabled = false;
+      if (hadFocus) {
+        button.focus();
+      }
+    }
+    status.textContent = saved ? '' : stop.signal.aborted ?
+      `Cancelled: ${name} was not saved.` : `The download of ${name} stopped before its end.`;
+  }, 'download-all');
+  button.dataset.size = size; // read by make bench-web
+  element.append(button, status);
+  return element;
 }
 
 // A card for a chosen item that stands for no movie.
@@ -119,6 +160,7 @@ export class MovieCard {
   }
 
   OnDone(done) {
+    this.done = done; // a folder's ZIP takes it (take.js)
     this.element.classList.replace('walking', 'done');
     this.element.dataset.frames = done.frames;
     this.bar.value = 100;
@@ -143,12 +185,11 @@ export class MovieCard {
       }
     }
 
-    const sound = () => BlobOfPieces(this.file, done.soundMade, done.soundPieces,
+    const sound = () => BlobOfPieces([this.file], done.soundMade, done.soundPieces,
       done.soundRate > 0 ? 'audio/wav' : 'application/octet-stream');
-    const zipSize = PiecesSize(done.zipPieces);
     const buttons = [
-      Button(`Download all (${done.zipName}, ${SizeText(zipSize)})`,
-        (event) => this.SaveAll(event.currentTarget, done, zipSize), 'download-all'),
+      DownloadAll(done.zipName, PiecesSize(done.zipPieces), [this.file], done.zipMade,
+        done.zipPieces),
     ];
     if (done.soundRate > 0) {
       buttons.push(Button(`Sound (${done.soundName})`, () => Save(sound(), done.soundName),
@@ -166,26 +207,6 @@ export class MovieCard {
     }
     if (done.repairable) {
       this.OfferRepair();
-    }
-  }
-
-  // Download all: the ZIP streamed to the disk, its progress beside the
-  // button, which waits meanwhile.
-  async SaveAll(button, done, size) {
-    button.dataset.size = size; // read by make bench-web
-    const bar = Element('progress', 'saving');
-    bar.max = size;
-    bar.value = 0;
-    button.disabled = true;
-    button.after(bar);
-    try {
-      await SavePieces(done.zipName, 'application/zip', size, this.file, done.zipMade,
-        done.zipPieces, (bytes) => {
-          bar.value = bytes;
-        });
-    } finally {
-      bar.remove();
-      button.disabled = false;
     }
   }
 
@@ -281,7 +302,7 @@ export class MovieCard {
 
   OnRepaired(repaired) {
     const save = () => Save(
-      BlobOfPieces(this.file, repaired.movieMade, repaired.moviePieces, 'video/quicktime'),
+      BlobOfPieces([this.file], repaired.movieMade, repaired.moviePieces, 'video/quicktime'),
       repaired.name);
     const rates = `${repaired.framesText}, ${repaired.fpsText} frames a second, ` +
       `sound ${repaired.soundRate} Hz`;

@@ -2,9 +2,10 @@
 // for itself, each folder for the movies of its whole tree (the engine's
 // rule, applied in the worker to every file handed to it).
 //
-// A take is {groups: [{arguments, files: [{path, file}]}]}: the worker mounts
-// each group in a folder of its own and takes its arguments relative to it,
-// so items of the same name (two memory cards' DCIM folders) never meet.
+// A take is {groups: [{arguments, files: [{path, file}]}], and folder, the
+// folder's name, when one folder was chosen}: the worker mounts each group in
+// a folder of its own and takes its arguments relative to it, so items of
+// the same name (two memory cards' DCIM folders) never meet.
 // Items chosen together share a group wherever their names allow, since a
 // repair looks for healthy movies among the files of the movie's group.
 
@@ -18,8 +19,11 @@ export function TakeOfFiles(fileList) {
 // comes with its path under the folder, "DCIM/P1010001.MOV".
 export function TakeOfFolder(fileList) {
   const files = [...fileList].map((file) => ({ path: file.webkitRelativePath, file }));
-  const folders = new Set(files.map(({ path }) => path.split('/')[0]));
-  return { groups: files.length > 0 ? [{ arguments: [...folders], files }] : [] };
+  const folders = [...new Set(files.map(({ path }) => path.split('/')[0]))];
+  return {
+    groups: files.length > 0 ? [{ arguments: folders, files }] : [],
+    folder: folders.length === 1 ? folders[0] : null,
+  };
 }
 
 // What was dropped: files, and folders with every file of their tree (the
@@ -42,7 +46,8 @@ export async function TakeOfDrop(dataTransfer) {
     }
     items.push({ name: entry.name, files });
   }
-  return GroupedByName(items);
+  const folder = entries.length === 1 && entries[0].isDirectory ? entries[0].name : null;
+  return { ...GroupedByName(items), folder };
 }
 
 // Items ({name, files}) in groups where no two share a name: each in the

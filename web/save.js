@@ -2,13 +2,13 @@
 // few bytes the engine made, handed to the browser's ordinary download.
 
 // The Blob of pieces as the worker sends them: made (Uint8Array) and pieces
-// (fromMovie, start, end per piece), slices of file where fromMovie is 1.
-// A Blob of a File's slices holds no copy of them.
-export function BlobOfPieces(file, made, pieces, type) {
+// (source, start, end per piece), slices of files[source - 1] where source
+// is not 0. A Blob of a File's slices holds no copy of them.
+export function BlobOfPieces(files, made, pieces, type) {
   const parts = [];
   for (let i = 0; i < pieces.length; i += 3) {
-    const [fromMovie, start, end] = [pieces[i], pieces[i + 1], pieces[i + 2]];
-    parts.push(fromMovie ? file.slice(start, end) : made.subarray(start, end));
+    const [source, start, end] = [pieces[i], pieces[i + 1], pieces[i + 2]];
+    parts.push(source ? files[source - 1].slice(start, end) : made.subarray(start, end));
   }
   return new Blob(parts, { type });
 }

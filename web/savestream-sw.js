@@ -1,20 +1,22 @@
 // The service worker's part of savestream.js: a page hands it a file to
-// save, either as a stream of its bytes or as pieces of a movie File
+// save, either as a stream of its bytes or as pieces of movie Files
 // (pieces.js makes their stream here, so no byte crosses from the page),
 // then asks for korvex-save/ID/NAME, which it answers with those bytes as a
 // download of known size. So the browser writes the file to the disk as it
 // is made, holding none of it whole. The page's port hears how many bytes
-// the download took, and 'done' or 'failed' at the end.
+// the download took, and 'done' or 'failed' at the end; the page may cancel
+// a save, which fails its download.
 importScripts('pieces.js');
 
-const saves = new Map(); // id → {name, mime, size, stream or file, made, pieces; port}
+const saves = new Map(); // id → {name, mime, size, stream or files, made, pieces; port}
+const downloads = new Map(); // id → fails the download of a save under way
 
 // How often the page hears of the download's progress.
 const kProgressMs = 100;
 
-// The page's messages: a save, and while a save runs, a word now and then
-// that keeps this worker from being stopped as idle (Firefox stops one 30 s
-// after its last event, whatever its downloads).
+// The page's messages: a save, a save cancelled, and while a save runs, a
+// word now and then that keeps this worker from being stopped as idle
+// (Firefox stops one 30 s after its last event, whatever its downloads).
 self.addEventListener('message', (event) => {
   const { data } = event;
   if (data?.type !== 'korvex-save') {
@@ -23,23 +25,43 @@ self.addEventListener('message', (event) => {
   if (data.id) {
     saves.set(data.id, { ...data, port: event.ports[0] });
     // The page's savestream.js knows this protocol by its number.
-    event.ports[0].postMessage({ taken: 0, protocol: 1 });
+    event.ports[0].postMessage({ taken: 0, protocol: 2 });
+  } else if (data.cancel) {
+    const waiting = saves.get(data.cancel);
+    saves.delete(data.cancel);
+    waiting?.port.postMessage({ taken: 0, failed: true });
+    downloads.get(data.cancel)?.();
   }
 });
 
 // The save's bytes, counted to its page as the download takes them.
 function Counted(save) {
-  const source = save.stream ?? PiecesStream(save.file, save.made, save.pieces);
+  const source = save.stream ?? PiecesStream(save.files, save.made, save.pieces);
   const reader = source.getReader();
   let taken = 0;
   let told = 0;
+  let ended = false;
+  const end = (message) => {
+    if (!ended) {
+      ended = true;
+      downloads.delete(save.id);
+      save.port.postMessage({ taken, ...message });
+    }
+  };
   return new ReadableStream({
+    start(controller) {
+      downloads.set(save.id, () => {
+        end({ failed: true });
+        controller.error(new Error('cancelled'));
+        reader.cancel().catch(() => {});
+      });
+    },
     async pull(controller) {
       try {
         const { done, value } = await reader.read();
         if (done) {
           controller.close();
-          save.port.postMessage({ taken, done: true });
+          end({ done: true });
           return;
         }
         controller.enqueue(value);
@@ -49,12 +71,12 @@ function Counted(save) {
           save.port.postMessage({ taken });
         }
       } catch (error) {
-        save.port.postMessage({ taken, failed: true });
+        end({ failed: true });
         throw error;
       }
     },
     cancel(reason) {
-      save.port.postMessage({ taken, failed: true });
+      end({ failed: true });
       return reader.cancel(reason);
     },
   }, { highWaterMark: 0 });

@@ -1,10 +1,10 @@
 // Saving a large file straight to the disk, never held whole: through the
 // page's service worker as an ordinary download of known size
-// (savestream-sw.js answers it) when one controls the page. A file of a
-// movie's pieces (BlobOfPieces' made and pieces) is made there from the
-// movie File itself (in Chromium; see SavePieces); a stream of any other
-// file's bytes is handed over. Without a service worker, a stream goes into
-// the file the user picks (File System Access) or a Blob of a few large
+// (savestream-sw.js answers it) when one controls the page. A file of
+// movies' pieces (BlobOfPieces' made and pieces) is made there from the
+// movie Files themselves (in Chromium; see SavePieces); a stream of any
+// other file's bytes is handed over. Without a service worker, a stream goes
+// into the file the user picks (File System Access) or a Blob of a few large
 // parts, and pieces into BlobOfPieces' Blob.
 import { BlobOfPieces, Save } from './save.js';
 
@@ -21,7 +21,7 @@ const kBeginMs = 30_000;
 // build may know nothing of saves.
 const kTakeMs = 2000;
 // What the service worker says it does with a save (savestream-sw.js).
-const kSaveProtocol = 1;
+const kSaveProtocol = 2;
 
 // The service worker that controls the page, or null (none can, or none
 // took it over in time).
@@ -42,15 +42,15 @@ async function Controller() {
   });
 }
 
-// Hands the save (name, mime, size, and stream or file, made, pieces) to
+// Hands the save (name, mime, size, and stream or files, made, pieces) to
 // the service worker and starts the download it answers with. Null when
 // nothing was saved this way: the save could not be handed over (the
 // browser transfers no streams, or the service worker, of another build,
 // does not take saves), or its download failed or never began
 // before its first byte (Firefox now and then fails a service worker's
 // download at once). Else true once the download took the last byte, false
-// when it was cancelled or failed.
-async function ThroughServiceWorker(worker, save, transfer, progress) {
+// when it was cancelled (in the browser, or through signal) or failed.
+async function ThroughServiceWorker(worker, save, transfer, progress, signal) {
   const id = `${Date.now()}-${Math.random().toString(36).slice(2)}`;
   const channel = new MessageChannel();
   let taken;
@@ -82,6 +82,15 @@ async function ThroughServiceWorker(worker, save, transfer, progress) {
     channel.port1.close();
     return null;
   }
+  // The service worker drops the save, or fails its download; its word ends
+  // the wait.
+  const cancel = () => worker.postMessage({ type: 'korvex-save', cancel: id });
+  if (signal?.aborted) {
+    cancel();
+    channel.port1.close();
+    return false;
+  }
+  signal?.addEventListener('abort', cancel, { once: true });
   const frame = document.createElement('iframe');
   frame.hidden = true;
   frame.src = `korvex-save/${id}/${encodeURIComponent(save.name)}`;
@@ -91,6 +100,7 @@ async function ThroughServiceWorker(worker, save, transfer, progress) {
   try {
     return await done;
   } finally {
+    signal?.removeEventListener('abort', cancel);
     clearInterval(keep);
     clearTimeout(late);
     frame.remove();
@@ -159,23 +169,25 @@ export async function SaveStream(name, type, size, stream, progress = () => {}) 
   return true;
 }
 
-// Saves the file that pieces of file make (made and pieces as the worker
-// sends them; size bytes) under name, as SaveStream does.
+// Saves the file that pieces of files make (made and pieces as the worker
+// sends them; size bytes) under name, as SaveStream does; signal (an
+// AbortSignal) cancels a save that is under way.
 //
 // The service worker's download is for the browsers that read a Blob of
 // thousands of File slices slowly, those of the File System Access API
 // (Chromium's); Firefox reads such a Blob as fast as it takes a service
 // worker's download, and now and then fails the latter at once.
-export async function SavePieces(name, type, size, file, made, pieces, progress = () => {}) {
+export async function SavePieces(name, type, size, files, made, pieces, progress = () => {},
+  signal = null) {
   const worker = window.showSaveFilePicker ? await Controller() : null;
   if (worker) {
     const saved = await ThroughServiceWorker(worker,
-      { name, mime: type, size, file, made, pieces }, [], progress);
-    if (saved !== null) {
-      return saved;
+      { name, mime: type, size, files, made, pieces }, [], progress, signal);
+    if (saved !== null || signal?.aborted) {
+      return saved ?? false;
     }
   }
-  Save(BlobOfPieces(file, made, pieces, type), name);
+  Save(BlobOfPieces(files, made, pieces, type), name);
   progress(size);
   return true;
 }

@@ -12,6 +12,8 @@
 //   repair  movie, path, files, fps, soundRate: repairs the movie at path
 //           among the files of its group, with the rates typed (0: none)
 //   mp4     the MP4 of a walked movie (mp4-worker.js tells its fields)
+//   zipTake name, movies: the ZIP of a folder's take (take-zip.js tells
+//           its fields), told in one "takeZip" message
 // Every message of the engine goes back with the job's number, then
 // {type: 'finished', job}. When the engine or this script fails, the worker
 // says {type: 'broken', text} and closes: the page starts another.
@@ -20,7 +22,8 @@
 // The engine's files carry the build's hash (substituted at build time), so
 // that this script never meets the engine of another build.
 const kEngine = '@KORVEX_ENGINE@';
-importScripts('readahead.js', `${kEngine}.js`, 'mp4-encoders.js', 'mp4-output.js', 'mp4-worker.js');
+importScripts('readahead.js', `${kEngine}.js`, 'take-zip.js', 'mp4-encoders.js', 'mp4-output.js',
+  'mp4-worker.js');
 
 const engine = KorvexEngine({
   korvexPost: Post,
@@ -43,6 +46,7 @@ const handlers = {
   list: OnList,
   walk: OnWalk,
   repair: OnRepair,
+  zipTake: (module, message) => TakeZip(module, message.name, message.movies), // take-zip.js
   mp4: OnMp4, // mp4-worker.js; ends when its MP4 is written
 };
 

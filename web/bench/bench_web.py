@@ -16,7 +16,9 @@
   (it never shrinks: its peak) and the most bytes of the movie it held read
   ahead beside it (readahead.js; target: both <= 32 MiB);
 - Save as MP4 of the 1800-frame movie (mp4_bench.py): speed against real
-  time and against ffmpeg, size against the movie, memory."""
+  time and against ffmpeg, size against the movie, memory;
+- a card of four movies chosen as a folder (take_bench.py): its one ZIP
+  saved against the four movies' own ZIPs, time and memory."""
 
 import argparse
 import functools
@@ -35,6 +37,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
 import comparison  # noqa: E402
 import mp4_bench  # noqa: E402
+import take_bench  # noqa: E402
 from page_test import Handler, cards_settled, choose, chromium, wait_for  # noqa: E402
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
@@ -118,6 +121,7 @@ def main():
               "alternating; target <= 1.5)")
         mp4_bench.report(driver, url, movie, 1800, 15, args.runs)
         shutil.rmtree(os.path.join(scratch, "m1800"))
+        take_bench.report(driver, url, maker, scratch, scratch, args.big_runs)
 
         # About 300 MB: frames of the 1800-frame movie's size.
         per_frame = facts["payload"] / 1800

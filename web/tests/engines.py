@@ -11,8 +11,11 @@ An adapter offers open(url), run(script, *args) (a function body's value,
 as WebDriver's Execute Script: a promise is waited for), choose(css, paths)
 (a file input's files), click(css) (a real click), keys(*names) (real key
 presses to the element in focus: "ArrowRight", "Enter", ...), errors() (the
-console's errors where the engine tells them), quit(), and downloads: the
-folder its downloads land in."""
+console's errors where the engine tells them), quit(), downloads: the
+folder its downloads land in, and chooses_folders: whether choose() can set
+a folder on a folder input (<input webkitdirectory>). Only chromedriver
+can: Firefox's WebDriver BiDi refuses a folder in input.setFiles, and
+WebKitWebDriver hands the page the folder as one empty file."""
 
 import json
 import os
@@ -70,6 +73,7 @@ class SeleniumEngine:
 
 class Chromium(SeleniumEngine):
     name = "chromium"
+    chooses_folders = True
 
     def __init__(self, scratch):
         self.downloads = os.path.join(scratch, "downloads")
@@ -112,6 +116,7 @@ class Xvfb:
 class WebKit(SeleniumEngine):
     """MiniBrowser saves its downloads into the home folder: a fresh one here."""
     name = "webkit"
+    chooses_folders = False
     MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
     def __init__(self, scratch):
@@ -149,6 +154,7 @@ class WebKit(SeleniumEngine):
 
 class Firefox:
     name = "firefox"
+    chooses_folders = False
 
     def __init__(self, scratch):
         self.downloads = os.path.join(scratch, "downloads")

@@ -6,7 +6,9 @@ all and the pictures and sound saved are held against korvex-cli -w byte for
 byte, the repairs against korvex-cli --repair's; the player's frame steps
 with and without sound; the keyboard in the thumbnails and the player;
 Cancel, a worker that dies and a repair that waits; two items of one name;
-and no error in the console, no option's words on the page.
+a whole card chosen through the folder input (where the engine's driver can
+set a folder), its one ZIP against korvex-cli -r -w -o's folder; and no
+error in the console, no option's words on the page.
 
 Environment: KORVEX_WEB (the built page), KORVEX_CLI, KORVEX_MAKE_MOVIE, and
 for Firefox KORVEX_NODE and KORVEX_WEB_TEST_TOOLS (puppeteer-core).
@@ -221,12 +223,16 @@ class PageTest(unittest.TestCase):
         return data
 
     def assert_zip_equals_cli(self, data, expected):
+        """The ZIP data holds exactly the files below expected, by their paths
+        from it, byte for byte, and Python's zipfile checks every CRC."""
         path = os.path.join(self.scratch, "saved.zip")
         with open(path, "wb") as f:
             f.write(data)
+        files = sorted(os.path.relpath(os.path.join(folder, name), expected)
+                       for folder, _, names in os.walk(expected) for name in names)
         with zipfile.ZipFile(path) as archive:
             self.assertIsNone(archive.testzip())
-            self.assertEqual(sorted(archive.namelist()), sorted(os.listdir(expected)))
+            self.assertEqual(sorted(archive.namelist()), files)
             for entry in archive.namelist():
                 self.assertEqual(archive.read(entry), self.read_cli(expected, entry), entry)
 
@@ -503,6 +509,69 @@ class PageTest(unittest.TestCase):
             "return [...document.querySelectorAll('#movies .card')]"
             "  .map((card) => [card.dataset.path, card.dataset.frames]);"),
             [["DCIM/100OLYMP/P1010001.MOV", "3"], ["DCIM/100OLYMP/P1010001.MOV", "5"]])
+        self.assert_quiet_and_plain()
+
+    def test_a_whole_card_chosen_as_a_folder_and_saved_in_one_zip(self):
+        if not self.engine.chooses_folders:
+            self.skipTest(f"{ENGINE}'s driver cannot set a folder on a file input")
+        # A card as a Mac and a Windows PC leave it: the resource files macOS
+        # writes beside the movies, the trash of both (a movie thrown away
+        # among it) and Windows' own folder; a non-movie named .mov in MISC.
+        # Movies of one name in two folders.
+        self.make_movie("whole/CARD/DCIM/100OLYMP/P1010001.MOV", "--frames", "3")
+        self.make_movie("whole/CARD/DCIM/100OLYMP/P1010002.MOV", "--frames", "4",
+                        "--size", "80x60")
+        self.make_movie("whole/CARD/DCIM/101OLYMP/P1010001.MOV", "--frames", "5",
+                        "--rate", "8001")
+        self.make_movie("whole/CARD/.Trashes/501/P1010003.MOV")
+        apple_double = b"\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        "
+        for path, data in (
+                ("DCIM/100OLYMP/._P1010001.MOV", apple_double.ljust(4096, b"\0")),
+                ("DCIM/101OLYMP/._P1010001.MOV", apple_double.ljust(4096, b"\0")),
+                ("$RECYCLE.BIN/S-1-5-21/$IABC.MOV", b"\x02" + bytes(60)),
+                ("System Volume Information/x.mov", b"not a movie"),
+                ("MISC/x.mov", b"not a camera movie" * 10)):
+            path = os.path.join(self.scratch, "whole", "CARD", path)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        whole = os.path.join(self.scratch, "whole")
+        expected = tempfile.mkdtemp(dir=self.scratch)
+        run = subprocess.run([CLI, "-r", "-w", "-q", "-o", expected, "CARD"],
+                             capture_output=True, text=True, cwd=whole)
+        self.open_page()
+        self.engine.choose("#choose-folder", [os.path.join(whole, "CARD")])
+        self.wait_cards(4)
+
+        # The movies korvex-cli -r takes, in its order; the file in MISC
+        # refused in its words; nothing of the rest.
+        cards = self.engine.run(
+            "return [...document.querySelectorAll('#movies .card')]"
+            "  .map((card) => [card.dataset.path, card.className,"
+            "                  card.querySelector('.status').textContent]);")
+        self.assertEqual([path for path, _, _ in cards], [
+            "CARD/DCIM/100OLYMP/P1010001.MOV", "CARD/DCIM/100OLYMP/P1010002.MOV",
+            "CARD/DCIM/101OLYMP/P1010001.MOV", "CARD/MISC/x.mov"])
+        self.assertEqual([state.split()[-1] for _, state, _ in cards],
+                         ["done", "done", "done", "refused"])
+        self.assertEqual([cards[-1][2]], run.stderr.splitlines())
+
+        take = "#movies .take"
+        wait_for("the card's ZIP", lambda: self.engine.run(
+            "return !!document.querySelector(arguments[0])", take + " .download-all"))
+        self.assertRegex(self.text(take + " .download-all"),
+                         r"^Download all \(CARD\.zip, [0-9.]+ (KB|MB)\)$")
+        self.assertIn("3 movies, 12 frames and their sound", self.text(take))
+        self.assertIn("Not in it, as it was not read (see its card): CARD/MISC/x.mov.",
+                      self.text(take))
+        # Cancelled before it begins: nothing saved, and it says so.
+        self.engine.run("document.querySelector(arguments[0] + ' .download-all').click();"
+                        "document.querySelector(arguments[0] + ' .cancel-save').click();", take)
+        wait_for("the cancel", lambda: self.text(take + " .save-status") ==
+                 "Cancelled: CARD.zip was not saved.")
+        self.assertEqual(os.listdir(self.engine.downloads), [])
+        self.assert_zip_equals_cli(self.download(take + " .download-all", "CARD.zip"),
+                                   expected)
         self.assert_quiet_and_plain()
 
 

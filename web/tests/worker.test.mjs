@@ -62,12 +62,14 @@ function TakeIn(engine, args) {
   engine.ccall('KorvexTake', null, [], []);
 }
 
-// The file the page would save: its pieces, slices of movie where marked.
-function Assemble(movie, made, pieces) {
+// The file the page would save: its pieces, slices of movie where marked
+// (of movies[source - 1] for a file of several movies).
+function Assemble(movies, made, pieces) {
+  const sources = Array.isArray(movies) ? movies : [movies];
   const parts = [];
   for (let i = 0; i < pieces.length; i += 3) {
-    const [fromMovie, start, end] = [pieces[i], pieces[i + 1], pieces[i + 2]];
-    parts.push(fromMovie ? movie.subarray(start, end) : made.subarray(start, end));
+    const [source, start, end] = [pieces[i], pieces[i + 1], pieces[i + 2]];
+    parts.push(source ? sources[source - 1].subarray(start, end) : made.subarray(start, end));
   }
   return Buffer.concat(parts);
 }
@@ -88,6 +90,12 @@ function SameFolders(actual, expected) {
     assert.ok(fs.readFileSync(path.join(actual, name)).equals(
       fs.readFileSync(path.join(expected, name))), `${name} differs`);
   }
+}
+
+// Every file below folder, by its path from it.
+function FilesBelow(folder) {
+  return fs.readdirSync(folder, { recursive: true })
+    .filter((name) => fs.statSync(path.join(folder, name)).isFile()).sort();
 }
 
 test('a batch of movies, a refused file and a card\'s folder tree: korvex-cli -r\'s order, ' +
@@ -196,36 +204,125 @@ test('more than 65535 frames: a ZIP64 archive that Python reads whole', async ()
   assert.equal(listed.trim(), '66001 long.jpg long_65999.jpg long.wav');
 });
 
+// A take's ZIP as the page has it made (take-zip.js): every movie walked
+// among messages handed back, the file of the i-th dated modified(i).
+// Returns the movies handed and the engine's "takeZip" message.
+function TakeZipOf(engine, messages, name, modified = () => Date.now()) {
+  const context = {};
+  vm.runInNewContext(`${fs.readFileSync(path.join(sourceWeb, 'take-zip.js'), 'utf8')}
+    this.TakeZip = TakeZip;`, context);
+  const walked = messages.filter((m) => m.type === 'movie').flatMap((movie) => {
+    const done = messages.find((m) => m.type === 'done' && m.movie === movie.movie);
+    if (!done) return [];
+    const pictures = messages.filter((m) => m.type === 'progress' && m.movie === movie.movie)
+      .flatMap((m) => [...m.pictures]);
+    return [{ path: movie.path, folder: movie.folder,
+      pictures: Float64Array.from([...done.crcs].flatMap((crc, j) =>
+        [pictures[2 * j], pictures[2 * j + 1], crc])),
+      soundMade: done.soundMade, soundPieces: done.soundPieces, soundName: done.soundName,
+      soundCrc: done.soundCrc, zipName: done.zipName }];
+  }).map((movie, i) => ({ ...movie, modified: modified(i) }));
+  context.TakeZip(engine, name, walked);
+  const zip = messages.at(-1);
+  assert.equal(zip.type, 'takeZip');
+  return { walked, zip };
+}
+
+test('a folder\'s take in one ZIP: korvex-cli -r -w -o DIR\'s files, byte for byte', async () => {
+  const folder = path.join(scratch, 'take');
+  const dcim = path.join(folder, 'DCIM');
+  Make(path.join(dcim, '100OLYMP', 'P1010001.MOV'), '--frames', '3');
+  // Its pictures' names are P1010001's second and third: they go on past them.
+  Make(path.join(dcim, '100OLYMP', 'P1010001_1.MOV'), '--frames', '4', '--rate', '8001');
+  Make(path.join(dcim, '101OLYMP', 'P1010001.MOV'), '--frames', '5', '--size', '80x60');
+  // Named as the take's ZIP would be: the take's goes on to DCIM_1.zip.
+  Make(path.join(dcim, 'DCIM.MOV'), '--frames', '2');
+  // Its sound stays raw.
+  Make(path.join(dcim, 'RAW.MOV'), '--frames', '2');
+  const raw = fs.readFileSync(path.join(dcim, 'RAW.MOV'));
+  raw.write('twos', raw.lastIndexOf('raw '));
+  fs.writeFileSync(path.join(dcim, 'RAW.MOV'), raw);
+  fs.writeFileSync(path.join(dcim, 'notes.mov'), 'not a movie');
+
+  const { engine, messages } = await EngineOver(folder);
+  TakeIn(engine, ['DCIM']);
+  // Each movie's own time dates its entries.
+  const moment = new Date(2024, 4, 17, 13, 45, 58).getTime();
+  const { walked, zip } = TakeZipOf(engine, messages, 'DCIM', (i) => moment + i * 60000);
+  assert.deepEqual(walked.map((m) => [m.path, m.folder]), [
+    ['DCIM/100OLYMP/P1010001.MOV', '100OLYMP/'], ['DCIM/100OLYMP/P1010001_1.MOV', '100OLYMP/'],
+    ['DCIM/101OLYMP/P1010001.MOV', '101OLYMP/'], ['DCIM/DCIM.MOV', ''], ['DCIM/RAW.MOV', '']]);
+  assert.equal(zip.name, 'DCIM_1.zip');
+
+  const zipPath = path.join(scratch, zip.name);
+  fs.writeFileSync(zipPath, Assemble(walked.map((m) => fs.readFileSync(path.join(folder, m.path))),
+    zip.zipMade, zip.zipPieces));
+  const unzipped = fs.mkdtempSync(path.join(scratch, 'take-zip-'));
+  Unzip(zipPath, unzipped);
+  const expected = fs.mkdtempSync(path.join(scratch, 'take-cli-'));
+  spawnSync(cli, ['-r', '-w', '-q', '-o', expected, 'DCIM'], { cwd: folder });
+  const files = FilesBelow(expected);
+  assert.ok(files.includes('100OLYMP/P1010001_1_1.jpg') && files.includes('RAW.raw'));
+  assert.deepEqual(FilesBelow(unzipped), files);
+  for (const name of files) {
+    assert.ok(fs.readFileSync(path.join(unzipped, name)).equals(
+      fs.readFileSync(path.join(expected, name))), `${name} differs`);
+  }
+  const dates = execFileSync('/usr/bin/python3', ['-c',
+    'import sys, zipfile\n' +
+    'with zipfile.ZipFile(sys.argv[1]) as z:\n' +
+    '    print(*sorted({"%d-%d-%d %d:%d:%d" % i.date_time for i in z.infolist()}))\n',
+    zipPath], { encoding: 'utf8' });
+  assert.equal(dates.trim(), ['13:45:58', '13:46:58', '13:47:58', '13:48:58', '13:49:58']
+    .map((time) => `2024-5-17 ${time}`).join(' '));
+});
+
 // The stream the page's service worker saves a ZIP from (pieces.js, a
 // classic script): the pieces' bytes in order, whether the frames lie close
 // (the sound's slices join the pictures' reads), far apart (the sound's
 // slices are taken from the pictures' reads, held until the ZIP stores the
-// sound) or in runs longer than one read.
+// sound) or in runs longer than one read, and of several movies in a
+// folder's ZIP.
 test('pieces.js: the ZIP\'s bytes from the movie in large reads', async () => {
   const context = { ReadableStream };
   vm.runInNewContext(`${fs.readFileSync(path.join(sourceWeb, 'pieces.js'), 'utf8')}
     this.PiecesStream = PiecesStream;`, context);
   const folder = path.join(scratch, 'pieces');
+  // In one ZIP, in this order: a movie's slices are never read from another,
+  // though another's large reads cover its sound (close after apart), or its
+  // frames begin just behind the end of the one before (late after close:
+  // its frames lie behind a larger header).
   const movies = {
-    'close.mov': ['--frames', '30', '--size', '64x48'],
-    'apart.mov': ['--frames', '40', '--size', '640x480', '--detail', '8'],
     'long.mov': ['--frames', '150', '--size', '640x480', '--detail', '8'],
+    'apart.mov': ['--frames', '40', '--size', '640x480', '--detail', '8'],
+    'close.mov': ['--frames', '30', '--size', '64x48'],
+    'late.mov': ['--frames', '3', '--v', '52000'],
   };
   for (const [name, options] of Object.entries(movies)) {
     Make(path.join(folder, name), ...options);
   }
-  const messages = await Take(folder, Object.keys(movies));
+  const { engine, messages } = await EngineOver(folder);
+  TakeIn(engine, Object.keys(movies));
+  const Streamed = async (files, made, pieces) => {
+    const chunks = [];
+    for await (const chunk of context.PiecesStream(files.map((bytes) => new Blob([bytes])),
+      made, pieces)) {
+      chunks.push(chunk);
+    }
+    return Buffer.concat(chunks);
+  };
   for (const name of Object.keys(movies)) {
     const movie = messages.find((m) => m.type === 'movie' && m.name === name);
     const done = messages.find((m) => m.type === 'done' && m.movie === movie.movie);
     const bytes = fs.readFileSync(path.join(folder, name));
-    const chunks = [];
-    for await (const chunk of context.PiecesStream(new Blob([bytes]), done.zipMade,
-      done.zipPieces)) {
-      chunks.push(chunk);
-    }
-    assert.ok(Buffer.concat(chunks).equals(Assemble(bytes, done.zipMade, done.zipPieces)), name);
+    assert.ok((await Streamed([bytes], done.zipMade, done.zipPieces))
+      .equals(Assemble(bytes, done.zipMade, done.zipPieces)), name);
   }
+  // All three in one ZIP: each read from its own movie.
+  const { walked, zip } = TakeZipOf(engine, messages, 'pieces');
+  const files = walked.map((m) => fs.readFileSync(path.join(folder, m.path)));
+  assert.ok((await Streamed(files, zip.zipMade, zip.zipPieces))
+    .equals(Assemble(files, zip.zipMade, zip.zipPieces)));
 });
 
 // A movie made as options say and then cut inside its last frame, as a
