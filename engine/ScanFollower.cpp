@@ -79,7 +79,7 @@ std::optional<FrameVerdict> ScanFollower::RunBetweenScans(std::int64_t at, std::
 std::int64_t ScanFollower::ScanEndOf(std::int64_t from, bool remember) {
     const std::int64_t count = m_reader.Count();
     if (!remember) {
-        return FindScanEnd(from, count + 1);
+        return m_reader.FindScanEnd(from, count + 1);
     }
     // A scan that starts inside the data of a known one ends where it ends.
     const auto known = m_scanEnds.lower_bound(from);
@@ -87,7 +87,7 @@ std::int64_t ScanFollower::ScanEndOf(std::int64_t from, bool remember) {
         return known->first;
     }
     const std::int64_t limit = known != m_scanEnds.end() ? known->second.From : count + 1;
-    const std::int64_t end = FindScanEnd(from, limit);
+    const std::int64_t end = m_reader.FindScanEnd(from, limit);
     if (m_reader.Stopped()) {
         return count;
     }
@@ -100,31 +100,4 @@ std::int64_t ScanFollower::ScanEndOf(std::int64_t from, bool remember) {
         found->second.From = std::min(found->second.From, from);
     }
     return end;
-}
-
-std::int64_t ScanFollower::FindScanEnd(std::int64_t from, std::int64_t limit) {
-    const std::int64_t count = m_reader.Count();
-    // FF only as a stuffed byte, a restart marker or a fill byte, until the
-    // marker that follows the data.
-    for (std::int64_t at = from;;) {
-        const std::int64_t ff = m_reader.FindMarkerByte(at);
-        if (m_reader.Stopped()) {
-            return count;
-        }
-        if (ff >= limit) {
-            return -1;
-        }
-        const int next = m_reader.ByteAt(ff + 1);
-        if (next < 0) {
-            return count;
-        }
-        const auto after = static_cast<unsigned char>(next);
-        if (after == kStuffing || StandsAlone(after)) {
-            at = ff + 2;
-        } else if (after == kMarker) {
-            at = ff + 1;
-        } else {
-            return ff;
-        }
-    }
 }

@@ -43,12 +43,9 @@ class ScanFollower {
     // The segments behind a scan's end marker at at, up to the next scan:
     // the scan's start into *scan, or the verdict.
     std::optional<FrameVerdict> RunBetweenScans(std::int64_t at, std::int64_t* scan);
-    // Where the scan's data from from ends: FindScanEnd, with what earlier
-    // scans found when remember.
+    // Where the scan's data from from ends (SegmentReader::FindScanEnd), with
+    // what earlier scans found when remember.
     std::int64_t ScanEndOf(std::int64_t from, bool remember);
-    // Where the scan's data from from ends: the marker that follows it, or
-    // the data's end when it ends first; -1 when it lies at or behind limit.
-    std::int64_t FindScanEnd(std::int64_t from, std::int64_t limit);
 
     SegmentReader& m_reader;
     std::map<std::int64_t, ScanEnd> m_scanEnds; // by the end's position

@@ -100,6 +100,32 @@ std::int64_t SegmentReader::FindMarkerByte(std::int64_t from) {
     return m_count;
 }
 
+std::int64_t SegmentReader::FindScanEnd(std::int64_t from, std::int64_t limit) {
+    // FF only as a stuffed byte, a restart marker or a fill byte, until the
+    // marker that follows the data.
+    for (std::int64_t at = from;;) {
+        const std::int64_t ff = FindMarkerByte(at);
+        if (m_stopped) {
+            return m_count;
+        }
+        if (ff >= limit) {
+            return -1;
+        }
+        const int next = ByteAt(ff + 1);
+        if (next < 0) {
+            return m_count;
+        }
+        const auto after = static_cast<unsigned char>(next);
+        if (after == kStuffing || StandsAlone(after)) {
+            at = ff + 2;
+        } else if (after == kMarker) {
+            at = ff + 1;
+        } else {
+            return ff;
+        }
+    }
+}
+
 bool SegmentReader::LookAtStop() {
     if (!m_stopped && m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) {
         m_stopped = true;

@@ -6,11 +6,12 @@
 #include <atomic>
 #include <cstdint>
 
-// The whole-frame search's reads of a payload: single bytes, steps of a chain
-// of segments, and the next start or marker byte, each looking at a raised
-// stop now and then, so that no search over crafted bytes outlasts it. Once
-// seen, the stop is remembered and the searches end at once (at Count()).
-// The window must outlive the reader. Throws what the window throws.
+// The whole-frame search's reads of a payload: single bytes, steps of a
+// chain of segments, the next start and the end of a scan's data, each
+// looking at a raised stop now and then, so that no search over crafted bytes
+// outlasts it. Once seen, the stop is remembered and the searches end at once
+// (at Count()). The window must outlive the reader. Throws what the window
+// throws.
 class SegmentReader {
   public:
     SegmentReader(PayloadWindow& payload, const std::atomic<bool>* stop)
@@ -29,8 +30,10 @@ class SegmentReader {
     }
     // The first FF D8 FF at or after from; Count() when there is none.
     std::int64_t FindStart(std::int64_t from);
-    // The first FF at or after from; Count() when there is none.
-    std::int64_t FindMarkerByte(std::int64_t from);
+    // Where the scan's data from from ends: the marker that follows it (FF
+    // but for a stuffed byte, a restart marker or a fill byte), or Count()
+    // when the data ends first; -1 when it lies at or behind limit.
+    std::int64_t FindScanEnd(std::int64_t from, std::int64_t limit);
 
     // Whether the stop has come; remembered once seen. Looked at once in so
     // many calls: each costs a step, a start or a window's bytes.
@@ -52,4 +55,7 @@ class SegmentReader {
     std::int64_t m_count;
     bool m_stopped = false;
     std::uint32_t m_calls = 0; // to StopSeen
+
+    // The first FF at or after from; m_count when there is none.
+    std::int64_t FindMarkerByte(std::int64_t from);
 };
