@@ -41,8 +41,8 @@ async function ChooseVideo(width, height, fps, bitrate) {
   return null;
 }
 
-// AAC-LC where the browser encodes it, else Opus; at the camera's rate where
-// the encoder takes it, else at one it does.
+// AAC-LC where the browser encodes it, at the camera's rate where the
+// encoder takes it, else at one it does; else Opus.
 async function ChooseSound(rate) {
   if (typeof AudioEncoder === 'undefined') {
     return null;
@@ -51,9 +51,11 @@ async function ChooseSound(rate) {
   for (const sampleRate of [rate, 48000, 44100]) {
     tries.push({ codec: 'mp4a.40.2', sampleRate, bitrate: Math.min(96000, sampleRate * 4) });
   }
-  for (const sampleRate of [rate, 48000]) {
-    tries.push({ codec: 'opus', sampleRate, bitrate: 32000 });
-  }
+  // Opus at 48 kHz alone: its stream counts the pre-skip at that rate
+  // whatever rate it was given, and Chromium's encoder given 8 kHz tells
+  // its pre-skip at 8 kHz (52, not 312), which would put the sound 5 ms
+  // behind the pictures.
+  tries.push({ codec: 'opus', sampleRate: 48000, bitrate: 32000 });
   for (const config of tries) {
     const full = { ...config, numberOfChannels: 1 };
     try {
