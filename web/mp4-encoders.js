@@ -7,6 +7,10 @@
 const kAacFrame = 1024;
 const kLongestPriming = 4096;
 
+// An encoder that codes more than this many times the bitrate asked in a
+// movie's first second is held to it.
+const kRateOvershoot = 4;
+
 // AVC levels (level_idc): the most macroblocks a frame and a second.
 const kAvcLevels = [
   [0x1e, 1620, 40500], [0x1f, 3600, 108000], [0x20, 5120, 216000], [0x28, 8192, 245760],
@@ -43,6 +47,39 @@ async function ChooseVideo(width, height, fps, bitrate) {
     }
   }
   return null;
+}
+
+// The bitrate to ask of the encoder of config so that it codes about
+// config.bitrate, tried on images (a movie's first frames, at fps): an
+// encoder that codes several times what it is asked (WebKitGTK's, about 8
+// times: bytes taken for bits) is asked for that much less.
+async function HeldRate(config, images, fps) {
+  let bytes = 0;
+  const encoder = new VideoEncoder({
+    output: (chunk) => {
+      bytes += chunk.byteLength;
+    },
+    error: () => {},
+  });
+  try {
+    encoder.configure(config);
+    images.forEach((image, i) => {
+      const frame = new VideoFrame(image, {
+        timestamp: Math.round((i * 1e6) / fps), duration: Math.round(1e6 / fps),
+      });
+      encoder.encode(frame, { keyFrame: i === 0 });
+      frame.close();
+    });
+    await encoder.flush();
+  } catch {
+    return config.bitrate; // the real encoding will tell
+  } finally {
+    encoder.close();
+  }
+  // A key frame's share makes a well-behaved encoder's first second up to
+  // twice its rate.
+  const times = images.length ? (bytes * 8 * fps) / images.length / config.bitrate : 1;
+  return times > kRateOvershoot ? Math.round(config.bitrate / times) : config.bitrate;
 }
 
 // AAC-LC where the browser encodes it, at the camera's rate where the

@@ -184,6 +184,18 @@ async function MakeMp4(module, message, job) {
     video: videoConfig.codec, sound: soundConfig ? (opus ? 'Opus' : 'AAC') : '', noSound,
   });
 
+  // The encoder tried on the first second's frames, and held to the rate.
+  const reader = new MovieReader(file);
+  const trial = [];
+  try {
+    for (let i = 0; i < Math.min(frames, Math.ceil(fps)); ++i) {
+      trial.push(await DecodeJpeg(await reader.Bytes(pictures[2 * i], pictures[2 * i + 1])));
+    }
+    videoConfig.bitrate = await HeldRate(videoConfig, trial, fps);
+  } finally {
+    trial.forEach((image) => image.close());
+  }
+
   const writable = message.handle ? await message.handle.createWritable() : null;
   job.output = new Mp4Output(writable);
   const output = job.output;
@@ -306,7 +318,6 @@ async function MakeMp4(module, message, job) {
     reads.push([sound[i], sound[i + 1], -1]);
   }
   reads.sort((a, b) => a[0] - b[0]);
-  const reader = new MovieReader(file);
   const keyInterval = Math.max(1, Math.round(2 * fps));
   const timestamp = (i) => Math.round((i * frameDuration * 1e6) / frameTimeScale);
   const decoding = [];
