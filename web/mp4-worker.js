@@ -162,8 +162,8 @@ async function MakeMp4(module, message, job) {
   const videoConfig = await ChooseVideo(width, height, fps, bitrate);
   if (!videoConfig) {
     PostMp4('mp4Failed', job.id, {
-      text: 'This browser cannot encode H.264 video, so it cannot make an MP4 here. ' +
-        'Chrome, Edge and Safari can.',
+      text: 'This browser cannot encode H.264 video, so it cannot make an MP4 here ' +
+        '(Chrome, Edge, Firefox and Safari can). Download all saves every frame and the sound.',
     });
     return;
   }
@@ -176,7 +176,7 @@ async function MakeMp4(module, message, job) {
   } else {
     soundConfig = await ChooseSound(message.soundRate);
     if (!soundConfig) {
-      noSound = 'this browser cannot encode sound';
+      noSound = 'this browser cannot encode sound, but the Sound button saves it as a WAV file';
     }
   }
   const opus = soundConfig?.codec === 'opus';

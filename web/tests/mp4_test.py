@@ -18,6 +18,7 @@ Chromium."""
 import argparse
 import array
 import base64
+import contextlib
 import math
 import os
 import re
@@ -43,6 +44,18 @@ PICKER = {"chromium"}
 SOUND_WORDS = {"aac": "AAC", "opus": "Opus"}
 # A coded frame of sound, in samples at the codec's rate.
 SOUND_FRAME = {"aac": 1024, "opus": 960}
+
+# The card's words where the browser lacks an encoder, and the GStreamer
+# encoders that WebKitGTK would use for it.
+LACKING = (
+    ("VideoEncoder", r"^This browser cannot encode H\.264 video, so it cannot make an MP4 here "
+                     r"\(Chrome, Edge, Firefox and Safari can\)\. Download all saves every "
+                     r"frame and the sound\.$"),
+    ("AudioEncoder", r"^Saved P1010001\.mp4, [\d.]+ [kM]B: H\.264 video without sound: this "
+                     r"browser cannot encode sound, but the Sound button saves it as a WAV file\. "),
+)
+GSTREAMER_ENCODERS = {"VideoEncoder": ("x264enc", "openh264enc", "avenc_h264_omx"),
+                      "AudioEncoder": ("voaacenc", "avenc_aac", "opusenc")}
 
 # The test movie: four seconds of 320 x 240 frames at 15 a second, 8 kHz
 # sound (korvex-make-movie's 440 Hz tone, 90 of 128 strong, from phase 0),
@@ -156,11 +169,12 @@ class Mp4Test(unittest.TestCase):
         subprocess.run([MAKE_MOVIE, *options, path], check=True, capture_output=True)
         return path
 
-    def card_of(self, movie):
+    def card_of(self, movie, engine=None):
         """Chooses movie on the page and waits for its card."""
-        count = self.engine.run("return document.querySelectorAll('#movies .card').length") + 1
-        self.engine.choose("#choose-files", [movie])
-        wait_for("the card", lambda: self.engine.run(
+        engine = engine or self.engine
+        count = engine.run("return document.querySelectorAll('#movies .card').length") + 1
+        engine.choose("#choose-files", [movie])
+        wait_for("the card", lambda: engine.run(
             "const cards = document.querySelectorAll('#movies .card');"
             "return cards.length === arguments[0] &&"
             "  document.querySelectorAll('#movies .card.walking').length === 0;", count))
@@ -190,7 +204,6 @@ class Mp4Test(unittest.TestCase):
         """ffprobe and ffmpeg on the page's MP4 of movie."""
         codec = SOUND[ENGINE]
         seconds = FRAMES / FPS
-        shutil.copy(mp4, f"/tmp/mp4eng/out-{ENGINE}-{os.path.basename(os.path.dirname(mp4))}.mp4")  # DEBUG
         probe = subprocess.run(
             ["ffprobe", "-v", "error", "-count_frames", "-show_entries",
              "stream=codec_name,width,height,duration,nb_read_frames", "-of",
@@ -276,34 +289,48 @@ class Mp4Test(unittest.TestCase):
         self.assert_quiet()
 
     def test_the_card_says_what_the_browser_cannot_encode(self):
-        """The page in a browser without a video encoder, and in one without
-        a sound encoder: the same page, the worker's globals taken away."""
+        """The page where the engine lacks a video encoder, and where it
+        lacks a sound encoder: WebKitGTK's are GStreamer's, hidden from it
+        by their rank; Chromium's and Firefox's are their own, so the
+        worker's globals are taken away."""
         movie = self.make_movie("lacking/P1010001.MOV", "--frames", "6", "--size", "160x120")
-        for missing, expected in (
-                ("VideoEncoder", "This browser cannot encode H.264 video, so it cannot make "
-                                 "an MP4 here. Chrome, Edge and Safari can."),
-                ("AudioEncoder", r"Saved P1010001.mp4, [\d.]+ [kM]B: H.264 video without sound: "
-                                 r"this browser cannot encode sound.")):
+        for missing, expected in LACKING:
             with self.subTest(missing):
-                # The page's files lie at the top of its build folder.
-                site = os.path.join(self.scratch, "without-" + missing)
-                os.mkdir(site)
-                for name in os.listdir(WEB):
-                    if os.path.isfile(os.path.join(WEB, name)):
-                        shutil.copy(os.path.join(WEB, name), site)
-                worker = os.path.join(site, "worker.js")
-                with open(worker) as f:
-                    script = f.read()
-                with open(worker, "w") as f:
-                    f.write(f"self.{missing} = undefined;\n" + script)
-                server = serve(site)
-                try:
-                    open_page(self.engine, f"http://127.0.0.1:{server.server_address[1]}/index.html")
-                    self.engine.run(NO_PICKER)
-                    self.card_of(movie)
-                    self.assertRegex(self.save_mp4(), expected)
-                finally:
-                    server.shutdown()
+                with self.engine_without(missing) as (engine, url):
+                    open_page(engine, url)
+                    engine.run(NO_PICKER)
+                    self.card_of(movie, engine)
+                    engine.click(LAST_CARD + " .save-mp4")
+                    self.assertRegex(wait_for("the words", lambda: engine.run(FINISHED)),
+                                     expected)
+
+    @contextlib.contextmanager
+    def engine_without(self, missing):
+        """An engine, and the page's URL, where the browser lacks missing
+        (VideoEncoder or AudioEncoder)."""
+        scratch = tempfile.mkdtemp(dir=self.scratch)
+        if ENGINE == "webkit":
+            engine = engines.WebKit(scratch, {"GST_PLUGIN_FEATURE_RANK": ",".join(
+                f"{encoder}:NONE" for encoder in GSTREAMER_ENCODERS[missing])})
+            try:
+                yield engine, self.url
+            finally:
+                engine.quit()
+            return
+        # The page's files lie at the top of its build folder.
+        for name in os.listdir(WEB):
+            if os.path.isfile(os.path.join(WEB, name)):
+                shutil.copy(os.path.join(WEB, name), scratch)
+        worker = os.path.join(scratch, "worker.js")
+        with open(worker) as f:
+            script = f.read()
+        with open(worker, "w") as f:
+            f.write(f"self.{missing} = undefined;\n" + script)
+        server = serve(scratch)
+        try:
+            yield self.engine, f"http://127.0.0.1:{server.server_address[1]}/index.html"
+        finally:
+            server.shutdown()
 
     def test_a_movie_whose_rates_went_with_its_index_is_repaired_first(self):
         movie = self.make_movie("cut/whole.MOV", "--frames", "6")
