@@ -31,8 +31,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import engines  # noqa: E402
-from page_test import (MAKE_MOVIE, PARTIAL_DOWNLOADS, WEB, cards_settled, choose, chromium,  # noqa: E402
-                       open_page, serve, wait_for)
+from page_test import (MAKE_MOVIE, PARTIAL_DOWNLOADS, WEB, cards_settled, choose,  # noqa: E402
+                       chromium, open_page, serve, wait_for)
 from selenium.webdriver.common.by import By  # noqa: E402
 
 ENGINE = "chromium"
@@ -51,8 +51,9 @@ LACKING = (
     ("VideoEncoder", r"^This browser cannot encode H\.264 video, so it cannot make an MP4 here "
                      r"\(Chrome, Edge, Firefox and Safari can\)\. Download all saves every "
                      r"frame and the sound\.$"),
-    ("AudioEncoder", r"^Saved P1010001\.mp4, [\d.]+ [kM]B: H\.264 video without sound: this "
-                     r"browser cannot encode sound, but the Sound button saves it as a WAV file\. "),
+    ("AudioEncoder", r"^Saved P1010001\.mp4, [\d.]+ [kM]B: H\.264 video without sound: "
+                     r"this browser cannot encode sound, but the Sound button saves it as a "
+                     r"WAV file\. "),
 )
 GSTREAMER_ENCODERS = {"VideoEncoder": ("x264enc", "openh264enc", "avenc_h264_omx"),
                       "AudioEncoder": ("voaacenc", "avenc_aac", "opusenc")}
