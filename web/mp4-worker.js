@@ -241,7 +241,7 @@ async function MakeMp4(module, message, job) {
       Hand(...sample);
     }
   };
-  let soundCoded = 0; // frames
+  let soundCoded = 0; // the sound's frames the encoder has given
   const Take = (kind, chunk, metadata) => {
     soundCoded += kind === 'sound' ? 1 : 0;
     try {
@@ -287,7 +287,8 @@ async function MakeMp4(module, message, job) {
   };
   const FeedSound = (last) => {
     if (soundEncoder && last) {
-      // Silence up to the end of the last frame (see SoundOut).
+      // Silence up to the end of the last frame: an encoder may keep back
+      // a frame it has not filled (see the flush below).
       const held = (Priming() + soundFed + soundPendingLength) % soundFrame;
       AddSilence((soundFrame - held) % soundFrame);
     }
