@@ -271,7 +271,11 @@ fuzz-seeds: fuzz-build build
 # Emscripten finds its acorn module through NODE_PATH when node is not
 # Debian's own (the preset sets it for builds).
 WEB_PACKAGES := emscripten nodejs
-WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver xvfb
+# WebKitGTK's WebCodecs encode H.264 with GStreamer's x264enc (the "ugly"
+# set) and its h264parse (the "bad" set, which brings the voaacenc AAC
+# encoder too).
+WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium firefox-esr webkit2gtk-driver xvfb \
+	gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad
 WEB_PORT ?= 8080
 # puppeteer-core and what it needs, at the versions of web/tests'
 # package-lock.json, for the tests only: the page loads nothing from a

@@ -29,6 +29,10 @@ const kEncoderQueue = 8;
 const kMp4ReadBlock = 4 << 20;
 // Sound is handed to the encoder in pieces of about this many seconds.
 const kSoundPiece = 0.5;
+// Samples in a frame of Opus as the browsers code it (20 ms at 48 kHz),
+// and the most frames an encoder keeps back when flushed.
+const kOpusFrame = 960;
+const kSoundHeldBack = 4;
 
 // The movie's bytes, read forward a block at a time.
 class MovieReader {
@@ -109,6 +113,12 @@ async function DecodeJpeg(bytes) {
   return createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }));
 }
 
+// The pre-skip an Opus identification header tells (0 where none is
+// known yet).
+function OpusPreSkip(header) {
+  return header?.length >= 12 ? header[10] | (header[11] << 8) : 0;
+}
+
 function PostMp4(type, job, fields = {}) {
   postMessage({ type, job, ...fields });
 }
@@ -118,6 +128,13 @@ function IntoEngine(module, bytes) {
   const at = module.ccall('KorvexMp4Space', 'number', ['number'], [bytes.length]);
   module.HEAPU8.set(bytes, at);
   return bytes.length;
+}
+
+// A copy of a BufferSource's bytes.
+function BytesOf(source) {
+  return ArrayBuffer.isView(source) ?
+    new Uint8Array(source.buffer.slice(source.byteOffset, source.byteOffset + source.byteLength)) :
+    new Uint8Array(source.slice(0));
 }
 
 function Copy(chunk) {
@@ -145,8 +162,8 @@ async function MakeMp4(module, message, job) {
   const videoConfig = await ChooseVideo(width, height, fps, bitrate);
   if (!videoConfig) {
     PostMp4('mp4Failed', job.id, {
-      text: 'This browser cannot encode H.264 video, so it cannot make an MP4 here. ' +
-        'Chrome, Edge and Safari can.',
+      text: 'This browser cannot encode H.264 video, so it cannot make an MP4 here ' +
+        '(Chrome, Edge, Firefox and Safari can). Download all saves every frame and the sound.',
     });
     return;
   }
@@ -159,13 +176,25 @@ async function MakeMp4(module, message, job) {
   } else {
     soundConfig = await ChooseSound(message.soundRate);
     if (!soundConfig) {
-      noSound = 'this browser cannot encode sound';
+      noSound = 'this browser cannot encode sound, but the Sound button saves it as a WAV file';
     }
   }
   const opus = soundConfig?.codec === 'opus';
   PostMp4('mp4Started', job.id, {
     video: videoConfig.codec, sound: soundConfig ? (opus ? 'Opus' : 'AAC') : '', noSound,
   });
+
+  // The encoder tried on the first second's frames, and held to the rate.
+  const reader = new MovieReader(file);
+  const trial = [];
+  try {
+    for (let i = 0; i < Math.min(frames, Math.ceil(fps)); ++i) {
+      trial.push(await DecodeJpeg(await reader.Bytes(pictures[2 * i], pictures[2 * i + 1])));
+    }
+    videoConfig.bitrate = await HeldRate(videoConfig, trial, fps);
+  } finally {
+    trial.forEach((image) => image.close());
+  }
 
   const writable = message.handle ? await message.handle.createWritable() : null;
   job.output = new Mp4Output(writable);
@@ -212,20 +241,18 @@ async function MakeMp4(module, message, job) {
       Hand(...sample);
     }
   };
+  let soundCoded = 0; // the sound's frames the encoder has given
   const Take = (kind, chunk, metadata) => {
+    soundCoded += kind === 'sound' ? 1 : 0;
     try {
       const description = metadata?.decoderConfig?.description;
+      const sample = [kind, Copy(chunk), chunk.type === 'key', chunk.timestamp];
       if (description && kind === 'video' && !videoDescription) {
-        videoDescription = new Uint8Array(ArrayBuffer.isView(description) ?
-          description.buffer.slice(description.byteOffset,
-            description.byteOffset + description.byteLength) : description.slice(0));
+        videoDescription = AvcDescriptionOf(sample[1]) ?? BytesOf(description);
       }
       if (description && kind === 'sound' && !soundDescription) {
-        soundDescription = new Uint8Array(ArrayBuffer.isView(description) ?
-          description.buffer.slice(description.byteOffset,
-            description.byteOffset + description.byteLength) : description.slice(0));
+        soundDescription = BytesOf(description);
       }
-      const sample = [kind, Copy(chunk), chunk.type === 'key', chunk.timestamp];
       Begin();
       if (begun) {
         Hand(...sample);
@@ -251,7 +278,20 @@ async function MakeMp4(module, message, job) {
   let soundPending = [];
   let soundPendingLength = 0;
   let soundFed = 0;
+  // The sound's frames, and what the encoder puts in front of the sound.
+  const soundFrame = opus ? kOpusFrame : kAacFrame;
+  const Priming = () => (opus ? OpusPreSkip(soundDescription) : soundConfig.priming);
+  const AddSilence = (samples) => {
+    soundPending.push(new Float32Array(samples));
+    soundPendingLength += samples;
+  };
   const FeedSound = (last) => {
+    if (soundEncoder && last) {
+      // Silence up to the end of the last frame: an encoder may keep back
+      // a frame it has not filled (see the flush below).
+      const held = (Priming() + soundFed + soundPendingLength) % soundFrame;
+      AddSilence((soundFrame - held) % soundFrame);
+    }
     if (!soundEncoder || soundPendingLength === 0 ||
       (!last && soundPendingLength < kSoundPiece * soundConfig.sampleRate)) {
       return;
@@ -279,7 +319,6 @@ async function MakeMp4(module, message, job) {
     reads.push([sound[i], sound[i + 1], -1]);
   }
   reads.sort((a, b) => a[0] - b[0]);
-  const reader = new MovieReader(file);
   const keyInterval = Math.max(1, Math.round(2 * fps));
   const timestamp = (i) => Math.round((i * frameDuration * 1e6) / frameTimeScale);
   const decoding = [];
@@ -328,8 +367,17 @@ async function MakeMp4(module, message, job) {
     while (decoding.length > 0) {
       await EncodeNext();
     }
+    const soundSamples = soundFed + soundPendingLength;
     FeedSound(true);
     await Promise.all([videoEncoder.flush(), soundEncoder?.flush()]);
+    // WebKitGTK's encoders keep back the last frame or two when flushed: a
+    // frame of silence more at a time until all of the sound is out.
+    for (let more = 0; soundEncoder && more < kSoundHeldBack &&
+      soundCoded * soundFrame < Priming() + soundSamples; ++more) {
+      AddSilence(soundFrame);
+      FeedSound(true);
+      await soundEncoder.flush();
+    }
     if (failure) {
       throw failure;
     }

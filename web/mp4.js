@@ -68,6 +68,10 @@ export class Mp4Offer {
         // No picker here after all: the ordinary download.
       }
     }
+    // WebKitGTK's encoders bring down its web process when they are the
+    // first to start its media framework (GStreamer); a video element's
+    // question starts it the safe way. Elsewhere the question costs nothing.
+    document.createElement('video').canPlayType('video/mp4');
     this.bar.value = 0;
     this.status.classList.remove('message');
     this.status.textContent = `Making ${this.name}…`;

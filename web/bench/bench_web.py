@@ -16,7 +16,8 @@
   (it never shrinks: its peak) and the most bytes of the movie it held read
   ahead beside it (readahead.js; target: both <= 32 MiB);
 - Save as MP4 of the 1800-frame movie (mp4_bench.py): speed against real
-  time and against ffmpeg, size against the movie, memory;
+  time and against ffmpeg, size against the movie, memory; and in Chromium,
+  Firefox and WebKitGTK, runs alternating, its speed and size in each;
 - a card of four movies chosen as a folder (take_bench.py): its one ZIP
   saved against the four movies' own ZIPs, time and memory."""
 
@@ -120,6 +121,7 @@ def main():
               f"korvex-cli -q {n:.3f} s, ratio {p / n:.2f} (medians of {args.runs}, "
               "alternating; target <= 1.5)")
         mp4_bench.report(driver, url, movie, 1800, 15, args.runs)
+        mp4_bench.engines_report(url, movie, 1800, 15, args.runs, scratch)
         shutil.rmtree(os.path.join(scratch, "m1800"))
         take_bench.report(driver, url, maker, scratch, scratch, args.big_runs)
 

@@ -1,12 +1,15 @@
-"""Save as MP4 timed and weighed in headless Chromium, for make bench-web
-(bench_web.py calls it): the 1800-frame 640 x 480 benchmark movie (two
+"""Save as MP4 timed and weighed, for make bench-web (bench_web.py calls
+it). In headless Chromium: the 1800-frame 640 x 480 benchmark movie (two
 minutes at 15 frames a second) made into an MP4, streamed to a file the save
 picker gives (a file of the page's private storage, on the disk), median of
 several runs; the speed against real time (target >= 10 x), the file's size
 against the movie's (target <= 1/2), the time against ffmpeg's on the same
 movie (libx264, libopus; runs alternating), and how far Chromium's processes rose
 above their rest while it was made (target <= 64 MiB); once more as an
-ordinary download (a Blob of large parts), for its memory."""
+ordinary download (a Blob of large parts), for its memory. In each engine
+of the page's tests (Chromium, Firefox, WebKitGTK), runs alternating between
+them: the same MP4 as a download, its speed against real time and its size
+against the movie's, and the codecs each chose."""
 
 import os
 import statistics
@@ -16,7 +19,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 from page_test import cards_settled, choose, wait_for  # noqa: E402
-from mp4_test import PICKER  # noqa: E402
+import engines  # noqa: E402
+from mp4_test import GIVE_PICKER, NO_PICKER  # noqa: E402
+from page_test import open_page  # noqa: E402
 
 PICKED_SIZE = """
 const done = arguments[arguments.length - 1];
@@ -63,11 +68,7 @@ def make_mp4(driver, url, movie, rss, picker):
     """Seconds from Save as MP4 to its end, the peak of Chromium's memory
     above its rest meanwhile, and the card's words."""
     driver.get(url)
-    if picker:
-        driver.execute_script(PICKER)
-    else:
-        driver.execute_script("delete window.showSaveFilePicker;"
-                              "delete Window.prototype.showSaveFilePicker;")
+    driver.execute_script(GIVE_PICKER if picker else NO_PICKER)
     choose(driver, [movie])
     wait_for("the card", lambda: cards_settled(driver, 1), 600)
     time.sleep(0.5)
@@ -115,3 +116,40 @@ def report(driver, url, movie, frames, fps, runs):
     _, rise, _ = make_mp4(driver, url, movie, rss, False)
     print(f"MP4 as an ordinary download (a Blob of 8 MiB parts): Chromium rose "
           f"{rise / 2**20:.0f} MiB")
+
+
+def engines_report(url, movie, frames, fps, runs, scratch):
+    """Save as MP4 of movie as a download in each engine of engines.py,
+    runs alternating between the engines."""
+    opened = {}
+    seconds = {}
+    words = {}
+    try:
+        for name, engine in engines.ENGINES.items():
+            opened[name] = engine(os.path.join(scratch, f"mp4-{name}"))
+            seconds[name] = []
+        for _ in range(runs):
+            for name, engine in opened.items():
+                open_page(engine, url)
+                engine.run(NO_PICKER)
+                engine.choose("#choose-files", [movie])
+                wait_for("the card", lambda: engine.run(
+                    "return document.querySelectorAll('#movies .card').length === 1 &&"
+                    "  !document.querySelector('#movies .card.walking')"), 600)
+                start = time.perf_counter()
+                engine.click("#movies .card .save-mp4")
+                words[name] = wait_for("the MP4", lambda: engine.run(FINISHED), 1200)
+                seconds[name].append(time.perf_counter() - start)
+                for saved in os.listdir(engine.downloads):
+                    if saved.endswith(".mp4"):
+                        path = os.path.join(engine.downloads, saved)
+                        words[name] += f" ({os.path.getsize(path) / os.path.getsize(movie):.2f}" \
+                            " of the movie)"
+                        os.remove(path)
+    finally:
+        for engine in opened.values():
+            engine.quit()
+    for name, taken in seconds.items():
+        median = statistics.median(taken)
+        print(f"MP4 in {name} (a download; median of {runs}, engines alternating): "
+              f"{median:.1f} s, {frames / fps / median:.1f} x real time; {words[name]}")

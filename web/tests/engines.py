@@ -114,17 +114,20 @@ class Xvfb:
 
 
 class WebKit(SeleniumEngine):
-    """MiniBrowser saves its downloads into the home folder: a fresh one here."""
+    """MiniBrowser saves its downloads into the home folder: a fresh one here.
+    environment: more variables for the browser (GStreamer's, say)."""
     name = "webkit"
     chooses_folders = False
     MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
-    def __init__(self, scratch):
+    def __init__(self, scratch, environment=None):
         self.downloads = os.path.join(scratch, "home")
         os.makedirs(self.downloads, exist_ok=True)
         self.xvfb = Xvfb()
-        saved = {name: os.environ.get(name) for name in ("DISPLAY", "HOME")}
-        os.environ.update(DISPLAY=self.xvfb.display, HOME=self.downloads)
+        environment = {**(environment or {}), "DISPLAY": self.xvfb.display,
+                       "HOME": self.downloads}
+        saved = {name: os.environ.get(name) for name in environment}
+        os.environ.update(environment)
         try:
             options = webdriver.WebKitGTKOptions()
             options.binary_location = self.MINIBROWSER

@@ -84,6 +84,20 @@ def cards_settled(driver, count):
     return driver.execute_script(SETTLED, count)
 
 
+def open_page(engine, url):
+    """Loads the page at url in engine, once its worker is there, with the
+    errors of its scripts kept in korvexErrors."""
+    engine.open(url)
+    wait_for("the page's worker", lambda: engine.run(
+        "return !!(window.korvexPage && korvexPage.worker)"))
+    # Errors of the page's scripts, in every engine (WebKit keeps no log).
+    engine.run("window.korvexErrors = [];"
+               "addEventListener('error', (e) => korvexErrors.push(String(e.message)));"
+               "addEventListener('unhandledrejection', (e) =>"
+               "  korvexErrors.push(String(e.reason)));")
+    engine.errors()  # what an earlier page said is not this test's
+
+
 def card(path):
     """The CSS of the card of the movie at path."""
     return f'#movies .card[data-path="{path}"]'
@@ -181,16 +195,7 @@ class PageTest(unittest.TestCase):
             return f.read()
 
     def open_page(self):
-        engine = self.engine
-        engine.open(self.url)
-        wait_for("the page's worker", lambda: engine.run(
-            "return !!(window.korvexPage && korvexPage.worker)"))
-        # Errors of the page's scripts, in every engine (WebKit keeps no log).
-        engine.run("window.korvexErrors = [];"
-                   "addEventListener('error', (e) => korvexErrors.push(String(e.message)));"
-                   "addEventListener('unhandledrejection', (e) =>"
-                   "  korvexErrors.push(String(e.reason)));")
-        engine.errors()  # what an earlier page said is not this test's
+        open_page(self.engine, self.url)
 
     def choose(self, paths):
         self.engine.choose("#choose-files", paths)
