@@ -241,8 +241,13 @@ class Mp4Test(unittest.TestCase):
         self.assertAlmostEqual(played["duration"], FRAMES / FPS, places=3)
         self.assertTrue(played["ended"])
 
-    def assert_quiet(self):
-        self.assertEqual(self.engine.errors(), [])
+    def assert_quiet(self, cancelled=False):
+        errors = self.engine.errors()
+        if cancelled:
+            # Cancel ends the worker; Firefox then says so of each encoder it
+            # shuts down with it, on its console, where no page code runs.
+            errors = [e for e in errors if e != "Error: AbortError: Shutdown"]
+        self.assertEqual(errors, [])
         self.assertEqual(self.engine.run("return window.korvexErrors"), [])
 
     def test_mp4_saved_plays_everywhere(self):
@@ -287,7 +292,7 @@ class Mp4Test(unittest.TestCase):
         self.assertEqual(wait_for("the cancel", lambda: self.engine.run(FINISHED)),
                          "Cancelled: no MP4 was saved.")
         self.assertNotIn("P1010002.mp4", os.listdir(self.engine.downloads))
-        self.assert_quiet()
+        self.assert_quiet(cancelled=True)
 
     def test_the_card_says_what_the_browser_cannot_encode(self):
         """The page where the engine lacks a video encoder, and where it
