@@ -26,13 +26,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import engines  # noqa: E402
-from page_test import (MAKE_MOVIE, PARTIAL_DOWNLOADS, WEB, cards_settled, choose,  # noqa: E402
-                       chromium, open_page, serve, wait_for)
+from page_test import (MAKE_MOVIE, WEB, cards_settled, choose, chromium,  # noqa: E402
+                       open_page, serve, wait_for, wait_for_download)
 from selenium.webdriver.common.by import By  # noqa: E402
 
 ENGINE = "chromium"
@@ -187,19 +186,7 @@ class Mp4Test(unittest.TestCase):
 
     def downloaded(self, name):
         """The path of the file name the engine downloads, once complete."""
-        folder = self.engine.downloads
-        saved = os.path.join(folder, name)
-
-        def complete():
-            if not os.path.exists(saved) or any(
-                    n.endswith(PARTIAL_DOWNLOADS) for n in os.listdir(folder)):
-                return None
-            size = os.path.getsize(saved)
-            time.sleep(0.2)
-            return size == os.path.getsize(saved) and size > 0
-
-        wait_for(name, complete)
-        return saved
+        return wait_for_download(self.engine.downloads, name)
 
     def assert_plays_everywhere(self, mp4, movie):
         """ffprobe and ffmpeg on the page's MP4 of movie."""

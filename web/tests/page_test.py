@@ -69,6 +69,24 @@ def wait_for(what, check, seconds=60):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def wait_for_download(folder, name, seconds=60):
+    """The path of the file name that an engine downloads into folder, once
+    it is there whole: no partial download beside it, and its size still
+    for a moment."""
+    saved = os.path.join(folder, name)
+
+    def complete():
+        if not os.path.exists(saved) or any(
+                n.endswith(PARTIAL_DOWNLOADS) for n in os.listdir(folder)):
+            return None
+        size = os.path.getsize(saved)
+        time.sleep(0.2)
+        return size == os.path.getsize(saved) and size > 0
+
+    wait_for(name, complete, seconds)
+    return saved
+
+
 # For make bench-web, which drives Chromium through Selenium itself.
 def choose(driver, paths):
     driver.find_element(By.ID, "choose-files").send_keys("\n".join(paths))
@@ -209,19 +227,8 @@ class PageTest(unittest.TestCase):
     def download(self, click_css, name, seconds=60):
         """Clicks click_css and returns the bytes of the file name that the
         engine saves."""
-        folder = self.engine.downloads
-        saved = os.path.join(folder, name)
         self.engine.click(click_css)
-
-        def complete():
-            if not os.path.exists(saved) or any(
-                    n.endswith(PARTIAL_DOWNLOADS) for n in os.listdir(folder)):
-                return None
-            size = os.path.getsize(saved)
-            time.sleep(0.2)
-            return size == os.path.getsize(saved) and size > 0
-
-        wait_for(name, complete, seconds)
+        saved = wait_for_download(self.engine.downloads, name, seconds)
         with open(saved, "rb") as f:
             data = f.read()
         os.remove(saved)
