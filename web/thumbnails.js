@@ -19,28 +19,83 @@ const nearView = new IntersectionObserver(
   { rootMargin: '300px' },
 );
 
+// The grid shows a batch of thumbnails at a time, the next once its end
+// comes near the view (or the keys go past it): a button costs the page's
+// thread about 0.15 ms, and the thousands of a long movie's walk took a
+// core's share from the engine's worker.
+const kBatch = 240;
+const grids = new WeakMap(); // a grid's end → its Thumbnails
+const nearEnd = new IntersectionObserver(
+  (entries) => {
+    for (const entry of entries) {
+      if (entry.isIntersecting) {
+        grids.get(entry.target).ShowMore();
+      }
+    }
+  },
+  { rootMargin: '600px' },
+);
+
 export class Thumbnails {
   // pictureBlob(picture) is the JPEG of a picture ({start, end, name}).
   constructor(movieName, pictureBlob) {
     this.movieName = movieName;
     this.pictureBlob = pictureBlob;
     this.pictures = [];
-    this.element = document.createElement('div');
-    this.element.className = 'thumbnails';
-    this.element.setAttribute('role', 'group');
-    this.element.setAttribute('aria-label',
+    this.buttons = []; // those shown, the first pictures' own
+    this.wanted = kBatch; // how many are to be shown once listed
+    this.grid = document.createElement('div');
+    this.grid.className = 'thumbnails';
+    this.grid.setAttribute('role', 'group');
+    this.grid.setAttribute('aria-label',
       `Frames of ${movieName}: the arrow keys move between them, Enter opens one`);
-    this.element.addEventListener('keydown', (event) => this.OnKey(event));
+    this.grid.addEventListener('keydown', (event) => this.OnKey(event));
+    this.end = document.createElement('div');
+    this.end.className = 'thumbnails-end';
+    grids.set(this.end, this);
+    this.element = document.createElement('div');
+    this.element.append(this.grid, this.end);
   }
 
   // Appends pictures, the first of them number first.
   Add(first, pictures) {
-    const fragment = document.createDocumentFragment();
     pictures.forEach((picture, i) => {
       this.pictures[first + i] = picture;
-      fragment.append(this.Thumbnail(picture, first + i));
     });
-    this.element.append(fragment);
+    this.Fill();
+  }
+
+  // The next batch, once the grid's end is near the view.
+  ShowMore() {
+    this.wanted = this.buttons.length + kBatch;
+    this.Fill();
+  }
+
+  // Shows the thumbnails up to number.
+  ShowUpTo(number) {
+    this.wanted = Math.max(this.wanted, number + 1);
+    this.Fill();
+  }
+
+  // Shows the listed thumbnails up to the number wanted; while more are
+  // listed, the grid's end is watched (again: its observer tells only a
+  // change, and the end may still be near after the batch).
+  Fill() {
+    const fragment = document.createDocumentFragment();
+    const shown = this.buttons.length;
+    const count = Math.min(this.wanted, this.pictures.length);
+    for (let number = shown; number < count && this.pictures[number]; ++number) {
+      const button = this.Thumbnail(this.pictures[number], number);
+      this.buttons.push(button);
+      fragment.append(button);
+    }
+    if (this.buttons.length > shown) {
+      this.grid.append(fragment);
+    }
+    nearEnd.unobserve(this.end);
+    if (this.buttons.length < this.pictures.length) {
+      nearEnd.observe(this.end);
+    }
   }
 
   Thumbnail(picture, number) {
@@ -64,7 +119,7 @@ export class Thumbnails {
 
   // The thumbnail that holds the tab stop becomes button.
   MoveTo(button) {
-    for (const held of this.element.querySelectorAll('.thumbnail[tabindex="0"]')) {
+    for (const held of this.grid.querySelectorAll('.thumbnail[tabindex="0"]')) {
       held.tabIndex = -1;
     }
     button.tabIndex = 0;
@@ -75,8 +130,8 @@ export class Thumbnails {
     if (!from || event.altKey || event.ctrlKey || event.metaKey) {
       return;
     }
-    const all = this.element.children;
-    const at = Array.prototype.indexOf.call(all, from);
+    const at = this.buttons.indexOf(from);
+    const last = this.pictures.length - 1;
     const columns = this.Columns();
     const to = {
       ArrowRight: at + 1,
@@ -84,20 +139,21 @@ export class Thumbnails {
       ArrowDown: at + columns,
       ArrowUp: at - columns,
       Home: 0,
-      End: all.length - 1,
+      End: last,
     }[event.key];
     if (to === undefined) {
       return;
     }
     event.preventDefault();
-    const button = all[Math.max(0, Math.min(all.length - 1, to))];
+    this.ShowUpTo(Math.min(last, to));
+    const button = this.buttons[Math.max(0, Math.min(this.buttons.length - 1, to))];
     this.MoveTo(button);
     button.focus();
   }
 
   // The thumbnails in one row, as laid out now.
   Columns() {
-    const all = this.element.children;
+    const all = this.buttons;
     let columns = 1;
     while (columns < all.length && all[columns].offsetTop === all[0].offsetTop) {
       ++columns;

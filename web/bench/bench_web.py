@@ -1,7 +1,7 @@
 """The page's benchmark (make bench-web; not a test):
 
 - in headless Chromium, the time from choosing the 1800-frame benchmark
-  movie to its last thumbnail listed, against korvex-cli -q on the same
+  movie to its card done, against korvex-cli -q on the same
   movie, median of 5 runs taken alternately (target: page <= 1.5 x
   korvex-cli);
 - the page's weight, every file it loads (target: <= 1 MB);
@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
 import comparison  # noqa: E402
 import mp4_bench  # noqa: E402
 import take_bench  # noqa: E402
-from page_test import Handler, cards_settled, choose, chromium, wait_for  # noqa: E402
+from page_test import Handler, choose, chromium, wait_for  # noqa: E402
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 
@@ -68,21 +68,19 @@ def serve(folder):
 
 
 def page_walk(driver, url, movie, frames):
-    """Seconds from choosing movie to its last thumbnail listed."""
+    """Seconds from choosing movie to its card done (its thumbnails are
+    listed a batch at a time as the grid scrolls)."""
     driver.get(url)
     wait_for("the worker", lambda: driver.execute_script("return document.readyState") ==
              "complete")
     time.sleep(0.5)  # the worker's engine compiled
     start = time.perf_counter()
     choose(driver, [movie])
-    while True:
-        listed = driver.execute_script(
-            "return document.querySelectorAll('.card .thumbnail').length")
-        if listed == frames:
-            break
+    while not driver.execute_script("return document.querySelector('.card.done, .card.refused')"):
         time.sleep(0.005)
     elapsed = time.perf_counter() - start
-    wait_for("the card", lambda: cards_settled(driver, 1), 600)
+    if driver.execute_script("return document.querySelector('.card').dataset.frames") != str(frames):
+        raise RuntimeError("the page did not take the movie's frames")
     return elapsed
 
 

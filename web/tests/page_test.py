@@ -381,6 +381,40 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.engine.run(focus, thumbnails), [3, [3]])
         self.assert_quiet_and_plain()
 
+    def test_a_long_movies_thumbnails_come_as_they_are_reached(self):
+        """A long movie's grid shows a first batch; End and the grid's end
+        scrolled into view show the rest, in order."""
+        frames = 600
+        long = self.make_movie("long/long.mov", "--frames", str(frames), "--size", "32x24")
+        self.open_page()
+        self.choose([long])
+        self.wait_cards(1)
+        thumbnails = card("long.mov") + " .thumbnail"
+        shown = ("const all = [...document.querySelectorAll(arguments[0])];"
+                 "return [all.length, all.indexOf(document.activeElement),"
+                 "        all.at(-1).querySelector('img').alt];")
+        count, _, _ = self.engine.run(shown, thumbnails)
+        self.assertLess(count, frames)
+        self.engine.run("document.querySelector(arguments[0]).focus()", thumbnails)
+        self.engine.keys("End")
+        last = max((n for n in os.listdir(self.cli(long, "-p")) if n.endswith(".jpg")),
+                   key=lambda n: int(re.sub(r"\D", "", n) or 0))
+        self.assertEqual(self.engine.run(shown, thumbnails), [frames, frames - 1, last])
+
+        self.open_page()
+        self.choose([long])
+        self.wait_cards(1)
+        for _ in range(frames):
+            count = self.engine.run(
+                "document.querySelector(arguments[0]).scrollIntoView();"
+                "return document.querySelectorAll(arguments[1]).length;",
+                card("long.mov") + " .thumbnails-end", thumbnails)
+            if count == frames:
+                break
+            time.sleep(0.05)
+        self.assertEqual(self.engine.run(shown, thumbnails)[::2], [frames, last])
+        self.assert_quiet_and_plain()
+
     def save_repaired(self, css, expected):
         """Saves the repaired movie of the card at css and holds it against
         expected."""
