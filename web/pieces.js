@@ -1,7 +1,7 @@
 // The bytes of a file the engine laid out as pieces (slices of the movie, or
 // of several movies for a folder's ZIP, and the few bytes it made), as a
-// stream: the movies are read in large asynchronous slices, a few at a time,
-// never whole. A classic script, for the service worker that answers a
+// stream: the movies are read in large runs from streams of their Files, a
+// few runs ahead, never whole. A classic script, for the service worker that answers a
 // download with the stream (savestream-sw.js, through importScripts).
 'use strict';
 
@@ -16,8 +16,70 @@ const kReadsAhead = 4;
 // milliseconds whatever its size; up to kHeldBytes of a movie are held for it.
 const kSmallRead = 64 << 10;
 const kHeldBytes = 32 << 20;
-// The stream's chunks: at least this many bytes, where they are at hand.
+// A pull gives at least this many bytes, where they are at hand.
 const kChunkBytes = 1 << 20;
+// Parts smaller than this are joined into one chunk with their neighbours.
+const kJoinBelow = 4 << 10;
+// A read that starts further than this past the last one's end begins a
+// new stream of the movie there rather than read through the bytes between.
+const kSkipBytes = 8 << 20;
+
+// A movie's large reads, in the order they are asked and mostly one after
+// another in the file: taken from one stream of the File, the fastest way a
+// browser reads one (asynchronous slices read a third to a half as fast).
+// A read behind the stream's place is a slice of its own.
+class MovieReads {
+  constructor(file) {
+    this.file = file;
+    this.reader = null;
+    this.chunk = null; // the stream's bytes at hand, from at on
+    this.at = 0;
+    this.queue = Promise.resolve();
+  }
+
+  // A promise of [start, end)'s bytes: Uint8Arrays that follow each other
+  // (the stream's own chunks where they serve, as a fresh buffer costs the
+  // browser about as much as reading its bytes).
+  Read(start, end) {
+    if (this.reader && start < this.at) {
+      return this.file.slice(start, end).arrayBuffer().then((bytes) => [new Uint8Array(bytes)]);
+    }
+    const read = this.queue.then(() => this.Take(start, end));
+    this.queue = read.catch(() => {});
+    return read;
+  }
+
+  async Take(start, end) {
+    if (!this.reader || start < this.at || start - this.at > kSkipBytes) {
+      this.Cancel();
+      this.reader = this.file.slice(start).stream().getReader();
+      this.at = start;
+    }
+    const parts = [];
+    while (this.at < end) {
+      if (!this.chunk || this.chunk.length === 0) {
+        const { done, value } = await this.reader.read();
+        if (done) {
+          throw new Error(`${this.file.name} ended before its byte ${end}`);
+        }
+        this.chunk = value;
+      }
+      const count = Math.min(this.chunk.length, (this.at < start ? start : end) - this.at);
+      if (this.at >= start) {
+        parts.push(this.chunk.subarray(0, count));
+      }
+      this.chunk = this.chunk.subarray(count);
+      this.at += count;
+    }
+    return parts;
+  }
+
+  Cancel() {
+    this.reader?.cancel().catch(() => {});
+    this.reader = null;
+    this.chunk = null;
+  }
+}
 
 // The reads of pieces (source, start, end per piece, as the worker sends
 // them: source 0 for made bytes, else the movie files[source - 1]), in
@@ -92,24 +154,73 @@ function PlanReads(pieces) {
   return reads;
 }
 
-// The file's bytes in order, from files (the movies) and made, one chunk a
-// read.
+// The views of parts (Uint8Arrays that follow each other) that hold their
+// bytes [from, to).
+function ViewsOf(parts, from, to) {
+  const views = [];
+  let at = 0;
+  for (const part of parts) {
+    const end = at + part.length;
+    if (end > from && at < to) {
+      views.push(part.subarray(Math.max(from, at) - at, Math.min(to, end) - at));
+    }
+    if (end >= to) {
+      break;
+    }
+    at = end;
+  }
+  return views;
+}
+
+// Enqueues parts: a picture's bytes as the view of the stream's chunk they
+// are (a fresh buffer costs the browser about as much as reading its bytes),
+// a run of small parts (the headers made, the sound's pieces) joined.
+function EnqueueJoined(controller, parts) {
+  let run = [];
+  let runSize = 0;
+  const flush = () => {
+    if (run.length === 1) {
+      controller.enqueue(run[0]);
+    } else if (run.length > 1) {
+      const joined = new Uint8Array(runSize);
+      let at = 0;
+      for (const part of run) {
+        joined.set(part, at);
+        at += part.length;
+      }
+      controller.enqueue(joined);
+    }
+    run = [];
+    runSize = 0;
+  };
+  for (const part of parts) {
+    if (part.length >= kJoinBelow) {
+      flush();
+      controller.enqueue(part);
+    } else {
+      run.push(part);
+      runSize += part.length;
+    }
+  }
+  flush();
+}
+
+// The file's bytes in order, from files (the movies) and made, a read's
+// worth (or kChunkBytes) a pull.
 function PiecesStream(files, made, pieces) {
   const reads = PlanReads(pieces);
+  const movies = files.map((file) => new MovieReads(file));
   const pending = []; // the reads begun, in order: promises of their bytes
   let next = 0;
   const begin = () => {
     while (next < reads.length && pending.length < kReadsAhead) {
       const { source, movie, from } = reads[next++];
-      pending.push(movie && from === undefined
-        ? files[source - 1].slice(movie[0], movie[1]).arrayBuffer() : null);
+      pending.push(movie && from === undefined ? movies[source - 1].Read(movie[0], movie[1]) : null);
     }
   };
   return new ReadableStream({
     async pull(controller) {
-      // Reads whose bytes are at hand join the chunk: a stream handed to
-      // another context costs a message a chunk, and clones each with all
-      // of its buffer.
+      // Reads whose bytes are at hand go on with this pull.
       const parts = [];
       let size = 0;
       for (;;) {
@@ -123,15 +234,23 @@ function PiecesStream(files, made, pieces) {
           break;
         }
         const source = pending.shift();
-        const bytes = waits ? new Uint8Array(await source) : read.bytes;
-        read.bytes = null;
+        const held = waits ? await source : read.held;
+        read.held = null;
         begin();
+        const base = read.movie?.[0];
         for (const kept of read.keep ?? []) {
-          kept.bytes = bytes.slice(kept.movie[0] - read.movie[0], kept.movie[1] - read.movie[0]);
+          // A copy: a view would keep the stream's whole chunk.
+          const views = ViewsOf(held, kept.movie[0] - base, kept.movie[1] - base);
+          kept.held = [new Uint8Array(kept.movie[1] - kept.movie[0])];
+          let at = 0;
+          for (const view of views) {
+            kept.held[0].set(view, at);
+            at += view.length;
+          }
         }
         for (const { source, start, end } of read.parts) {
-          parts.push(source ? bytes.subarray(start - read.movie[0], end - read.movie[0])
-            : made.subarray(start, end));
+          parts.push(...(source ? ViewsOf(held, start - base, end - base)
+            : [made.subarray(start, end)]));
           size += end - start;
         }
         if (size >= kChunkBytes) {
@@ -139,16 +258,14 @@ function PiecesStream(files, made, pieces) {
         }
       }
       if (parts.length === 0) {
+        movies.forEach((each) => each.Cancel());
         controller.close();
         return;
       }
-      const chunk = new Uint8Array(size);
-      let at = 0;
-      for (const part of parts) {
-        chunk.set(part, at);
-        at += part.length;
-      }
-      controller.enqueue(chunk);
+      EnqueueJoined(controller, parts);
+    },
+    cancel() {
+      movies.forEach((each) => each.Cancel());
     },
   }, { highWaterMark: 0 });
 }

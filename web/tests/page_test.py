@@ -325,10 +325,13 @@ class PageTest(unittest.TestCase):
                     movie + " .player canvas") and self.engine.run(PLAYER_STATE, movie))
                 self.assertTrue(state["focused"], state)
                 self.assertEqual(state["button"], "Pause")
+                # WebKit's driver may come back before the page has taken
+                # the click.
                 self.engine.click(movie + " .play-pause")
-                state = self.engine.run(PLAYER_STATE, movie)
+                state = wait_for("Pause taken", lambda: (
+                    lambda s: s if s["button"] == "Play" else None)(
+                    self.engine.run(PLAYER_STATE, movie)), 10)
                 self.assertTrue(state["focused"], state)
-                self.assertEqual(state["button"], "Play")
                 self.assertEqual(state["clock"], clock)
 
                 # Setting frame 10 shows 10; Right moves on by one, Left back.
