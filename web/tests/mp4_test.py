@@ -189,7 +189,7 @@ class Mp4Test(unittest.TestCase):
         return wait_for_download(self.engine.downloads, name)
 
     def assert_plays_everywhere(self, mp4, movie):
-        """ffprobe and ffmpeg on the page's MP4 of movie."""
+        """ffprobe, ffmpeg and GStreamer on the page's MP4 of movie."""
         codec = SOUND[ENGINE]
         seconds = FRAMES / FPS
         probe = subprocess.run(
@@ -220,6 +220,19 @@ class Mp4Test(unittest.TestCase):
             level, phase = tone_at(samples, rate, start, 1)
             self.assertAlmostEqual(level, TONE_LEVEL, delta=0.1)
             self.assertLess(abs(phase), 0.3, f"the tone's phase at {start} s")
+        # GStreamer: every frame decoded, and the sound, without a word.
+        frames, sound = (os.path.join(self.scratch, name) for name in ("gst.yuv", "gst.s16"))
+        played = subprocess.run(
+            ["gst-launch-1.0", "-q", "filesrc", f"location={mp4}", "!", "qtdemux", "name=demux",
+             "demux.video_0", "!", "queue", "!", "avdec_h264", "!", "videoconvert", "!",
+             "video/x-raw,format=I420", "!", "filesink", f"location={frames}",
+             "demux.audio_0", "!", "queue", "!", "decodebin", "!", "audioconvert", "!",
+             "audio/x-raw,format=S16LE,channels=1", "!", "filesink", f"location={sound}"],
+            capture_output=True, text=True)
+        self.assertEqual((played.returncode, played.stderr), (0, ""))
+        self.assertEqual(os.path.getsize(frames), FRAMES * WIDTH * HEIGHT * 3 // 2)
+        self.assertLessEqual(abs(os.path.getsize(sound) / 2 - seconds * rate),
+                             2 * SOUND_FRAME[codec], rate)
 
     def assert_plays_in_the_engine(self, url):
         played = self.engine.run(PLAY, url)
