@@ -4,8 +4,8 @@
 // own reads of the same file in a worker (bench/floor.html: a stream of the
 // File, 4 MiB slices read asynchronously, 4 MiB FileReaderSync blocks), and
 // Download all (click to the ZIP whole on the disk) against saving the movie
-// as one Blob slice; the browser's memory (its processes' resident bytes)
-// while it saves. Prints one JSON object.
+// as one Blob slice, and its stream as the page saves one; the browser's
+// memory (its processes' resident bytes) while it saves. Prints one JSON object.
 //
 // Usage: node bench_browser.mjs BROWSER URL MOVIE RUNS SCRATCH
 // (URL: the site's folder, with the page at index.html and the benchmark's
@@ -156,11 +156,13 @@ async function Floor(page, method) {
   return WaitFor(method, () => page.evaluate(() => window.floorResults[0]?.seconds));
 }
 
-async function SaveSlice(browser, page) {
+// Saves the movie as one Blob slice (saveSlice) or its stream as the page
+// saves one (saveStreamed).
+async function SaveFloor(browser, page, how, name) {
   const rest = BrowserMemory(browser.process().pid);
   const start = performance.now();
-  await page.evaluate(() => window.saveSlice('slice.mov'));
-  return Saved(browser, 'slice.mov', fs.statSync(movie).size, start, rest);
+  await page.evaluate((h, n) => { window[h](n); }, how, name);
+  return Saved(browser, name, fs.statSync(movie).size, start, rest);
 }
 
 const median = (values) => {
@@ -173,7 +175,7 @@ const browser = await Launch();
 try {
   const page = await browser.newPage();
   const results = { walk: [], stream: [], slices: [], sync: [], save: [], slice: [],
-    saveRise: [], sliceRise: [], heap: 0 };
+    streamed: [], saveRise: [], sliceRise: [], streamedRise: [], heap: 0 };
   for (let run = 0; run < runs; ++run) {
     const walk = await Walk(browser, page, true);
     results.walk.push(walk.seconds);
@@ -185,13 +187,17 @@ try {
     for (const method of ['stream', 'slices', 'sync']) {
       results[method].push(await Floor(page, method));
     }
-    const slice = await SaveSlice(browser, page);
+    const slice = await SaveFloor(browser, page, 'saveSlice', 'slice.mov');
     results.slice.push(slice.seconds);
     results.sliceRise.push(slice.rise);
+    const streamed = await SaveFloor(browser, page, 'saveStreamed', 'streamed.mov');
+    results.streamed.push(streamed.seconds);
+    results.streamedRise.push(streamed.rise);
     process.stderr.write(`${browserName} run ${run + 1}: ` +
       `walk ${walk.seconds.toFixed(2)} s, stream ${results.stream.at(-1).toFixed(2)} s, ` +
       `slices ${results.slices.at(-1).toFixed(2)} s, sync ${results.sync.at(-1).toFixed(2)} s, ` +
-      `save ${walk.save.seconds.toFixed(2)} s, one slice ${slice.seconds.toFixed(2)} s\n`);
+      `save ${walk.save.seconds.toFixed(2)} s, one slice ${slice.seconds.toFixed(2)} s, ` +
+      `its stream ${streamed.seconds.toFixed(2)} s\n`);
   }
   const medians = Object.fromEntries(Object.entries(results)
     .map(([key, values]) => [key, Array.isArray(values) ? median(values) : values]));

@@ -10,7 +10,9 @@
   the fastest of the browser's own reads of the same file (a stream of the
   File, 4 MiB slices read asynchronously, 4 MiB FileReaderSync blocks;
   target: walk <= 1.3 x that floor), Download all to the ZIP whole on the
-  disk against saving the movie as one Blob slice (target <= 2 x), how far
+  disk against saving the movie as one Blob slice (target <= 2 x) and
+  against saving the movie's stream as the page saves a stream (through its
+  service worker: the floor of bytes that pass through the page), how far
   the browser's processes rose above their rest during each save (target:
   Download all <= 64 MiB), and the worker's memory: its WebAssembly memory
   (it never shrinks: its peak) and the most bytes of the movie it held read
@@ -143,9 +145,12 @@ def main():
                   f"{m['stream']:.2f} s, 4 MiB slices {m['slices']:.2f} s, FileReaderSync "
                   f"{m['sync']:.2f} s; walk/floor {m['walk'] / floor:.2f} (target <= 1.3); "
                   f"Download all {m['save']:.2f} s, one Blob slice {m['slice']:.2f} s, "
-                  f"save/one-slice {m['save'] / m['slice']:.2f} (target <= 2); memory rose "
+                  f"save/one-slice {m['save'] / m['slice']:.2f} (target <= 2); the movie's "
+                  f"stream saved as the page saves one {m['streamed']:.2f} s, save/that "
+                  f"{m['save'] / m['streamed']:.2f}; memory rose "
                   f"{m['saveRise'] / 2**20:.0f} MiB during Download all (target <= 64), "
-                  f"{m['sliceRise'] / 2**20:.0f} MiB during the slice's save; the worker's "
+                  f"{m['sliceRise'] / 2**20:.0f} MiB during the slice's save, "
+                  f"{m['streamedRise'] / 2**20:.0f} MiB during the stream's; the worker's "
                   f"WebAssembly memory and the bytes it read ahead "
                   f"{m['heap'] / 2**20:.1f} MiB (target <= 32)", flush=True)
     finally:
