@@ -5,8 +5,9 @@
 // movie Files themselves (in Chromium; see SavePieces); a stream of any
 // other file's bytes is handed over. Without a service worker, a stream goes
 // into the file the user picks (File System Access) or a Blob of a few large
-// parts, and pieces into BlobOfPieces' Blob.
-import { BlobOfPieces, Save } from './save.js';
+// parts, and pieces into the Blob the browser reads from their stream
+// (PiecesStream, of pieces.js, loaded by the page as a classic script).
+import { Save } from './save.js';
 
 // The Blob's parts when nothing better is at hand: few, since a browser
 // handles a Blob of thousands of parts slowly.
@@ -15,6 +16,8 @@ const kBlobPart = 16 << 20;
 const kControllerWaitMs = 3000;
 // How often a save tells the service worker that it still runs.
 const kKeepAliveMs = 10_000;
+// How often, in bytes, a Blob in the making tells its progress.
+const kProgressBytes = 4 << 20;
 // How long a download may take to begin before the save counts as failed.
 const kBeginMs = 30_000;
 // How long the service worker may take to take a save: one of an older
@@ -169,14 +172,51 @@ export async function SaveStream(name, type, size, stream, progress = () => {}) 
   return true;
 }
 
+// The Blob of the file that pieces of files make, read from their stream
+// (a browser keeps a large one in a file of its own: Firefox writes one of
+// more than a megabyte to a temporary file; a Blob of the thousands of File
+// slices themselves it reads at a third of the speed, and holds in memory);
+// progress(bytes) is told as it grows. Null once signal aborts it.
+async function BlobOfPiecesStream(files, made, pieces, type, progress, signal) {
+  let taken = 0;
+  let told = 0;
+  // Cancelled, the stream ends early rather than fails: Firefox tells a
+  // failed body's read on the console.
+  let stop = null;
+  const counted = PiecesStream(files, made, pieces).pipeThrough(new TransformStream({
+    start(controller) {
+      stop = () => controller.terminate();
+      signal?.addEventListener('abort', stop, { once: true });
+    },
+    transform(chunk, controller) {
+      controller.enqueue(chunk);
+      taken += chunk.length;
+      if (taken - told >= kProgressBytes) {
+        told = taken;
+        progress(taken);
+      }
+    },
+  }));
+  if (signal?.aborted) {
+    stop();
+  }
+  try {
+    const blob = await new Response(counted, { headers: { 'Content-Type': type } }).blob();
+    return signal?.aborted ? null : blob;
+  } finally {
+    signal?.removeEventListener('abort', stop);
+  }
+}
+
 // Saves the file that pieces of files make (made and pieces as the worker
 // sends them; size bytes) under name, as SaveStream does; signal (an
 // AbortSignal) cancels a save that is under way.
 //
 // The service worker's download is for the browsers that read a Blob of
 // thousands of File slices slowly, those of the File System Access API
-// (Chromium's); Firefox reads such a Blob as fast as it takes a service
-// worker's download, and now and then fails the latter at once.
+// (Chromium's, where it runs as fast as a stream of the movie itself
+// saved); Firefox makes the Blob of their stream faster than it takes a
+// service worker's download, and now and then fails the latter at once.
 export async function SavePieces(name, type, size, files, made, pieces, progress = () => {},
   signal = null) {
   const worker = window.showSaveFilePicker ? await Controller() : null;
@@ -187,7 +227,11 @@ export async function SavePieces(name, type, size, files, made, pieces, progress
       return saved ?? false;
     }
   }
-  Save(BlobOfPieces(files, made, pieces, type), name);
+  const blob = await BlobOfPiecesStream(files, made, pieces, type, progress, signal);
+  if (!blob) {
+    return false;
+  }
+  Save(blob, name);
   progress(size);
   return true;
 }
