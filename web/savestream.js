@@ -176,7 +176,8 @@ export async function SaveStream(name, type, size, stream, progress = () => {}) 
 // (a browser keeps a large one in a file of its own: Firefox writes one of
 // more than a megabyte to a temporary file; a Blob of the thousands of File
 // slices themselves it reads at a third of the speed, and holds in memory);
-// progress(bytes) is told as it grows. Null once signal aborts it.
+// progress(bytes) is told as it grows. Null once signal aborts it, or
+// once a movie cannot be read.
 async function BlobOfPiecesStream(files, made, pieces, type, progress, signal) {
   let taken = 0;
   let told = 0;
@@ -203,6 +204,8 @@ async function BlobOfPiecesStream(files, made, pieces, type, progress, signal) {
   try {
     const blob = await new Response(counted, { headers: { 'Content-Type': type } }).blob();
     return signal?.aborted ? null : blob;
+  } catch {
+    return null; // a movie unreadable now: the save stopped
   } finally {
     signal?.removeEventListener('abort', stop);
   }

@@ -391,6 +391,18 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.engine.run(focus, thumbnails), [3, [3]])
         self.assert_quiet_and_plain()
 
+    def test_download_all_of_a_movie_gone_meanwhile_says_so(self):
+        gone = self.make_movie("gone/gone.mov", "--frames", "40", "--size", "640x480")
+        self.open_page()
+        self.choose([gone])
+        self.wait_cards(1)
+        os.remove(gone)
+        self.engine.click(card("gone.mov") + " .download-all")
+        wait_for("the save to stop", lambda: self.text(card("gone.mov") + " .save-status") ==
+                 "The download of gone.zip stopped before its end.", 60)
+        self.assertEqual([n for n in os.listdir(self.engine.downloads)
+                          if n[0] != "." and not n.startswith("gone.zip")], [])
+
     def test_a_long_movies_thumbnails_come_as_they_are_reached(self):
         """A long movie's grid shows a first batch; End and the grid's end
         scrolled into view show the rest, in order."""
