@@ -160,6 +160,7 @@ export class MovieCard {
   }
 
   OnDone(done) {
+    this.thumbnails.ListAll();
     this.done = done; // a folder's ZIP takes it (take.js)
     this.element.classList.replace('walking', 'done');
     this.element.dataset.frames = done.frames;

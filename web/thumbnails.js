@@ -19,10 +19,12 @@ const nearView = new IntersectionObserver(
   { rootMargin: '300px' },
 );
 
-// The grid shows a batch of thumbnails at a time, the next once its end
-// comes near the view (or the keys go past it): a button costs the page's
-// thread about 0.15 ms, and the thousands of a long movie's walk took a
-// core's share from the engine's worker.
+// While the walk runs, the grid shows a batch of thumbnails at a time, the
+// next once its end comes near the view (or the keys go past it): a button
+// costs the page's thread about 0.15 ms, and the thousands of a long
+// movie's walk took a core's share from the engine's worker. Once the walk
+// is done the rest follow, a batch a task, so that the grid takes its whole
+// height and the cards below it stay where they are.
 const kBatch = 240;
 const grids = new WeakMap(); // a grid's end → its Thumbnails
 const nearEnd = new IntersectionObserver(
@@ -69,6 +71,16 @@ export class Thumbnails {
   ShowMore() {
     this.wanted = this.buttons.length + kBatch;
     this.Fill();
+  }
+
+  // Lists every thumbnail, a batch a task (the pictures are all known).
+  ListAll() {
+    setTimeout(() => {
+      if (this.buttons.length < this.pictures.length) {
+        this.ShowMore();
+        this.ListAll();
+      }
+    }, 0);
   }
 
   // Shows the thumbnails up to number.

@@ -49,7 +49,14 @@ def save(driver, downloads, button, name):
     start = time.perf_counter()
     # A real click: Chromium lets a page start download after download only
     # at the user's word.
-    driver.find_element("css selector", button).click()
+    # The grids whole (they are listed a batch at a time after the walk),
+    # and the button in the middle of the view, so that it stays in place.
+    wait_for("the thumbnails", lambda: driver.execute_script(
+        "return [...document.querySelectorAll('.card[data-frames]')].every((card) =>"
+        "  card.querySelectorAll('.thumbnail').length === Number(card.dataset.frames))"), 60)
+    element = driver.find_element("css selector", button)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
+    element.click()
 
     def whole():
         nonlocal peak

@@ -403,38 +403,24 @@ class PageTest(unittest.TestCase):
         self.assertEqual([n for n in os.listdir(self.engine.downloads)
                           if n[0] != "." and not n.startswith("gone.zip")], [])
 
-    def test_a_long_movies_thumbnails_come_as_they_are_reached(self):
-        """A long movie's grid shows a first batch; End and the grid's end
-        scrolled into view show the rest, in order."""
+    def test_a_long_movies_thumbnails_all_come_in_order(self):
+        """A long movie's grid, listed a batch at a time: End goes to its last
+        frame at once, and every frame comes, in order."""
         frames = 600
         long = self.make_movie("long/long.mov", "--frames", str(frames), "--size", "32x24")
         self.open_page()
         self.choose([long])
         self.wait_cards(1)
         thumbnails = card("long.mov") + " .thumbnail"
-        shown = ("const all = [...document.querySelectorAll(arguments[0])];"
-                 "return [all.length, all.indexOf(document.activeElement),"
-                 "        all.at(-1).querySelector('img').alt];")
-        count, _, _ = self.engine.run(shown, thumbnails)
-        self.assertLess(count, frames)
         self.engine.run("document.querySelector(arguments[0]).focus()", thumbnails)
         self.engine.keys("End")
-        last = max((n for n in os.listdir(self.cli(long, "-p")) if n.endswith(".jpg")),
-                   key=lambda n: int(re.sub(r"\D", "", n) or 0))
-        self.assertEqual(self.engine.run(shown, thumbnails), [frames, frames - 1, last])
-
-        self.open_page()
-        self.choose([long])
-        self.wait_cards(1)
-        for _ in range(frames):
-            count = self.engine.run(
-                "document.querySelector(arguments[0]).scrollIntoView();"
-                "return document.querySelectorAll(arguments[1]).length;",
-                card("long.mov") + " .thumbnails-end", thumbnails)
-            if count == frames:
-                break
-            time.sleep(0.05)
-        self.assertEqual(self.engine.run(shown, thumbnails)[::2], [frames, last])
+        names = sorted((n for n in os.listdir(self.cli(long, "-p")) if n.endswith(".jpg")),
+                       key=lambda n: int(re.sub(r"\D", "", n) or 0))
+        focused = "return document.activeElement.querySelector('img').alt"
+        self.assertEqual(self.engine.run(focused), names[-1])
+        listed = "return [...document.querySelectorAll(arguments[0] + ' img')].map((i) => i.alt)"
+        wait_for("every thumbnail", lambda: len(self.engine.run(listed, thumbnails)) == frames)
+        self.assertEqual(self.engine.run(listed, thumbnails), names)
         self.assert_quiet_and_plain()
 
     def save_repaired(self, css, expected):
