@@ -136,6 +136,11 @@ async function Walk(browser, page, save) {
   if (!save) {
     return { seconds, heap };
   }
+  // The grid whole first: it is listed a batch at a time after the walk.
+  await WaitFor('the thumbnails', () => page.evaluate(() => {
+    const card = document.querySelector('.card.done');
+    return card.querySelectorAll('.thumbnail').length === Number(card.dataset.frames);
+  }));
   const rest = BrowserMemory(browser.process().pid);
   const start = performance.now();
   await page.click('.download-all');
