@@ -1,8 +1,10 @@
 // The bytes of a file the engine laid out as pieces (slices of the movie, or
 // of several movies for a folder's ZIP, and the few bytes it made), as a
 // stream: the movies are read in large runs from streams of their Files, a
-// few runs ahead, never whole. A classic script, for the service worker that answers a
-// download with the stream (savestream-sw.js, through importScripts).
+// few runs ahead, never whole. A classic script, for the service worker that
+// answers a download with the stream (savestream-sw.js, through
+// importScripts) and for the page, which saves the Blob read from it where
+// no service worker does (savestream.js).
 'use strict';
 
 // A slice read at once covers movie pieces that lie near each other, and
