@@ -70,8 +70,8 @@ def serve(folder):
 
 
 def page_walk(driver, url, movie, frames):
-    """Seconds from choosing movie to its card done (its thumbnails are
-    listed a batch at a time as the grid scrolls)."""
+    """Seconds from choosing movie to its card done (the rest of its
+    thumbnails are listed after that)."""
     driver.get(url)
     wait_for("the worker", lambda: driver.execute_script("return document.readyState") ==
              "complete")

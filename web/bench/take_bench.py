@@ -47,10 +47,10 @@ def save(driver, downloads, button, name):
     rest = peak = browser_rss(driver)
     path = os.path.join(downloads, name)
     start = time.perf_counter()
-    # A real click: Chromium lets a page start download after download only
-    # at the user's word.
     # The grids whole (they are listed a batch at a time after the walk),
     # and the button in the middle of the view, so that it stays in place.
+    # Then a real click: Chromium lets a page start download after download
+    # only at the user's word.
     wait_for("the thumbnails", lambda: driver.execute_script(
         "return [...document.querySelectorAll('.card[data-frames]')].every((card) =>"
         "  card.querySelectorAll('.thumbnail').length === Number(card.dataset.frames))"), 60)

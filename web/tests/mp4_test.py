@@ -3,7 +3,7 @@ Chromium, Firefox and WebKitGTK through the adapters of engines.py
 (--engine NAME; make test runs all three). The page's MP4 of a test movie,
 saved as the engine saves it (an ordinary download; in Chromium also through
 the save picker, given a file of the page's own private storage), is held
-against ffprobe and ffmpeg (H.264 with every frame, the sound's codec the
+against ffprobe, ffmpeg and GStreamer (H.264 with every frame, the sound's codec the
 engine offers, the sound as long as the movie's and in step with it, which
 shows the encoder's priming or pre-skip cut away, everything decoded without
 a word, 35 dB PSNR or more against the camera's frames) and played to its
